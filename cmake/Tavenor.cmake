@@ -1,0 +1,46 @@
+# Shared helpers for the subsystem CMakeLists.
+
+# tavenor_add_test(<name> SOURCES ... LIBS ... [DISPLAY offscreen|xvfb] [TIMEOUT s] [LABELS ...])
+# A Qt Test executable registered with CTest. offscreen (the default) runs it with
+# the offscreen platform; xvfb runs it inside its own Xvfb server.
+function(tavenor_add_test name)
+  cmake_parse_arguments(T "" "DISPLAY;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    TAVENOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TAVENOR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(NOT T_DISPLAY)
+    set(T_DISPLAY offscreen)
+  endif()
+  if(T_DISPLAY STREQUAL "xvfb")
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# tavenor_add_fuzzer(<name> SOURCES ... LIBS ... [SECONDS n])
+# A libFuzzer target, run by CTest for a bounded time.
+function(tavenor_add_fuzzer name)
+  cmake_parse_arguments(F "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_SECONDS)
+    set(F_SECONDS 20)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=${F_SECONDS} -rss_limit_mb=4096)
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+endfunction()

@@ -1,0 +1,37 @@
+#include "errorreport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace tavenor {
+
+namespace {
+ErrorReport::Sink &sink()
+{
+    static ErrorReport::Sink s;
+    return s;
+}
+} // namespace
+
+QString ErrorReport::text(const QString &message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void ErrorReport::show(const QString &message)
+{
+    const QString shown = text(message);
+    if (sink()) {
+        sink()(shown);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), shown,
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+void ErrorReport::setSink(Sink s) { sink() = std::move(s); }
+
+} // namespace tavenor
