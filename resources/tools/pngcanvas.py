@@ -74,14 +74,16 @@ class Canvas:
                   colour, (cx - r_out - 1, cy - r_out - 1, cx + r_out + 1, cy + r_out + 1), **kw)
 
     def rect(self, x0, y0, x1, y1, colour, **kw):
-        self.fill(lambda x, y: x0 <= x <= x1 and y0 <= y <= y1, colour, (x0, y0, x1 + 1, y1 + 1), **kw)
+        """Pixels x0..x1, y0..y1 inclusive."""
+        self.fill(lambda x, y: x0 <= x < x1 + 1 and y0 <= y < y1 + 1, colour, (x0, y0, x1 + 1, y1 + 1), **kw)
 
     def round_rect(self, x0, y0, x1, y1, r, colour, **kw):
+        """Pixels x0..x1, y0..y1 inclusive, corners rounded with radius r."""
         def inside(x, y):
-            if not (x0 <= x <= x1 and y0 <= y <= y1):
+            if not (x0 <= x < x1 + 1 and y0 <= y < y1 + 1):
                 return False
-            cx = min(max(x, x0 + r), x1 - r)
-            cy = min(max(y, y0 + r), y1 - r)
+            cx = min(max(x, x0 + r), x1 + 1 - r)
+            cy = min(max(y, y0 + r), y1 + 1 - r)
             return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
         self.fill(inside, colour, (x0, y0, x1 + 1, y1 + 1), **kw)
 
