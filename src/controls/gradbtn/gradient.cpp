@@ -1,0 +1,171 @@
+#include "gradient.h"
+
+#include "muldiv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace tavenor::gradient {
+
+namespace {
+
+inline QRgb *row(QImage &img, int y)
+{
+    return reinterpret_cast<QRgb *>(img.scanLine(y));
+}
+
+// Lines with both end points included, clipped to the image.
+void vLine(QImage &img, int x, int ya, int yb, QRgb colour)
+{
+    if (x < 0 || x >= img.width())
+        return;
+    if (ya > yb)
+        std::swap(ya, yb);
+    ya = std::max(ya, 0);
+    yb = std::min(yb, img.height() - 1);
+    for (int y = ya; y <= yb; ++y)
+        row(img, y)[x] = colour;
+}
+
+void hLine(QImage &img, int y, int xa, int xb, QRgb colour)
+{
+    if (y < 0 || y >= img.height())
+        return;
+    if (xa > xb)
+        std::swap(xa, xb);
+    xa = std::max(xa, 0);
+    xb = std::min(xb, img.width() - 1);
+    if (xa <= xb)
+        std::fill(row(img, y) + xa, row(img, y) + xb + 1, colour);
+}
+
+inline int channel(int v) { return std::clamp(v, 0, 255); }
+
+} // namespace
+
+QRgb step(TColor begin, TColor end, int k, int n)
+{
+    const int r0 = redByte(begin), g0 = greenByte(begin), b0 = blueByte(begin);
+    const int dr = redByte(end) - r0, dg = greenByte(end) - g0, db = blueByte(end) - b0;
+    return qRgb(channel(r0 + mulDiv(k, dr, n)), channel(g0 + mulDiv(k, dg, n)),
+                channel(b0 + mulDiv(k, db, n)));
+}
+
+void fillBox(QImage &img, int x1, int y1, int x2, int y2, QRgb colour)
+{
+    if (x1 > x2)
+        std::swap(x1, x2);
+    if (y1 > y2)
+        std::swap(y1, y2);
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, img.width());
+    y2 = std::min(y2, img.height());
+    for (int y = y1; y < y2; ++y)
+        std::fill(row(img, y) + x1, row(img, y) + std::max(x1, x2), colour);
+}
+
+void fillEllipse(QImage &img, int x1, int y1, int x2, int y2, QRgb colour)
+{
+    if (x1 > x2)
+        std::swap(x1, x2);
+    if (y1 > y2)
+        std::swap(y1, y2);
+    if (x1 == x2 || y1 == y2)
+        return;
+    const double cx = (double(x1) + x2) / 2.0, cy = (double(y1) + y2) / 2.0;
+    const double a = (double(x2) - x1) / 2.0, b = (double(y2) - y1) / 2.0;
+    const int top = std::max(y1, 0), bottom = std::min(y2, img.height());
+    for (int y = top; y < bottom; ++y) {
+        const double v = (y + 0.5 - cy) / b;
+        const double t = 1.0 - v * v;
+        if (t < 0.0)
+            continue;
+        const double half = a * std::sqrt(t);
+        // Pixel x is inside when its centre x + 0.5 lies in [cx - half, cx + half].
+        const int xs = std::max(int(std::ceil(cx - half - 0.5)), std::max(x1, 0));
+        const int xe = std::min(int(std::floor(cx + half - 0.5)), std::min(x2, img.width()) - 1);
+        if (xs <= xe)
+            std::fill(row(img, y) + xs, row(img, y) + xe + 1, colour);
+    }
+}
+
+void fillPattern(QImage &img, TGradientStyle style, TColor begin, TColor end)
+{
+    const int W = img.width(), H = img.height();
+    if (img.isNull())
+        return;
+    switch (style) {
+    case gsHorizontal:
+        for (int k = 0; k <= 255; ++k)
+            fillBox(img, mulDiv(k, W, 256), 0, mulDiv(k + 1, W, 256), H, step(begin, end, k, 255));
+        break;
+    case gsVertical:
+        for (int k = 0; k <= 255; ++k)
+            fillBox(img, 0, mulDiv(k, H, 256), W, mulDiv(k + 1, H, 256), step(begin, end, k, 255));
+        break;
+    case gsElliptic: {
+        // The boxes move by repeated addition, as the shapes are drawn.
+        double x1 = 0 - W / 4.0, y1 = 0 - H / 4.0;
+        double x2 = W + W / 4.0, y2 = H + H / 4.0;
+        const double dx = (W / 4.0 + W / 2.0) / 155, dy = (H / 4.0 + H / 2.0) / 155;
+        for (int k = 0; k <= 155; ++k) {
+            x1 += dx;
+            y1 += dy;
+            x2 -= dx;
+            y2 -= dy;
+            fillEllipse(img, int(x1), int(y1), int(x2), int(y2), step(begin, end, k, 155));
+        }
+        break;
+    }
+    case gsRectangle: {
+        double x1 = 0, y1 = 0, x2 = W, y2 = H;
+        const double dx = W / 2.0 / 255, dy = H / 2.0 / 255;
+        for (int k = 0; k <= 255; ++k) {
+            x1 += dx;
+            y1 += dy;
+            x2 -= dx;
+            y2 -= dy;
+            fillBox(img, int(x1), int(y1), int(x2), int(y2), step(begin, end, k, 255));
+        }
+        break;
+    }
+    case gsVertCenter: {
+        const int h = H / 2;
+        for (int n = 0; n <= h; ++n) {
+            const QRgb c = step(begin, end, n, h);
+            const int a = mulDiv(n, h, h), b = mulDiv(n + 1, h, h);
+            fillBox(img, 0, a, W, b, c);
+            fillBox(img, 0, H - a, W, H - b, c);
+        }
+        break;
+    }
+    case gsHorizCenter: {
+        const int h = W / 2;
+        for (int n = 0; n <= h; ++n) {
+            const QRgb c = step(begin, end, n, h);
+            const int a = mulDiv(n, h, h), b = mulDiv(n + 1, h, h);
+            fillBox(img, a, 0, b, H, c);
+            fillBox(img, W - a, 0, W - b, H, c);
+        }
+        break;
+    }
+    }
+}
+
+void drawBevel(QImage &img, int rings, QRgb topLeft, QRgb bottomRight)
+{
+    const int W = img.width(), H = img.height();
+    // Rings from max(W, H) inwards lie wholly outside the image.
+    const int last = std::min(rings, std::max(W, H));
+    for (int j = 0; j < last; ++j) {
+        const int l = j, t = j, r = W - 1 - j, b = H - 1 - j;
+        vLine(img, l, b, t, topLeft);
+        hLine(img, t, l, r - 1, topLeft);
+        vLine(img, r, t, b, bottomRight);
+        hLine(img, b, r, l, bottomRight);
+    }
+}
+
+} // namespace tavenor::gradient
