@@ -1,0 +1,119 @@
+#include "coursetext.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace tavenor::course {
+
+namespace {
+
+// Windows-1252 0x80..0x9F. The five bytes the code page leaves undefined map to the C1 control
+// of the same value, as Windows' own conversion does.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString decodeCp1252(const unsigned char *p, qsizetype n)
+{
+    QString s(n, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(s.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        out[i] = (c >= 0x80 && c < 0xA0) ? kCp1252High[c - 0x80] : char16_t(c);
+    }
+    return s;
+}
+
+constexpr unsigned char kBom[3] = {0xEF, 0xBB, 0xBF};
+
+QString decodeUtf8(const unsigned char *p, qsizetype n)
+{
+    // QString::fromUtf8 drops a leading byte-order mark; here it is text like any other
+    // character, so leading marks are decoded by hand.
+    qsizetype boms = 0;
+    while (n - boms * 3 >= 3 && std::memcmp(p + boms * 3, kBom, 3) == 0)
+        ++boms;
+    if (boms == 0)
+        return QString::fromUtf8(reinterpret_cast<const char *>(p), n);
+    QString s(boms, QChar(0xFEFF));
+    s += QString::fromUtf8(reinterpret_cast<const char *>(p + boms * 3), n - boms * 3);
+    return s;
+}
+
+} // namespace
+
+bool isValidUtf8(QByteArrayView bytes) noexcept
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        // ASCII runs, eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra;
+        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the first continuation byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                lo = 0xA0; // no overlongs
+            else if (c == 0xED)
+                hi = 0x9F; // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                lo = 0x90; // no overlongs
+            else if (c == 0xF4)
+                hi = 0x8F; // nothing above U+10FFFF
+        } else {
+            return false;
+        }
+        if (end - p <= extra)
+            return false;
+        if (p[1] < lo || p[1] > hi)
+            return false;
+        for (int k = 2; k <= extra; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+        }
+        p += extra + 1;
+    }
+    return true;
+}
+
+TextEncoding detectEncoding(QByteArrayView bytes) noexcept
+{
+    return isValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+}
+
+QString decodeAs(TextEncoding encoding, QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    if (bytes.isEmpty())
+        return QString();
+    return encoding == TextEncoding::Utf8 ? decodeUtf8(p, bytes.size())
+                                          : decodeCp1252(p, bytes.size());
+}
+
+QString decodeCourseText(QByteArrayView bytes)
+{
+    return decodeAs(detectEncoding(bytes), bytes);
+}
+
+} // namespace tavenor::course

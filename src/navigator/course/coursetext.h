@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace tavenor::course {
+
+// The course files are single-byte text from Windows machines, or UTF-8 when they were written
+// by a newer editor. A file is taken as UTF-8 only when all of it is valid UTF-8; otherwise
+// every byte is a Windows-1252 character. A byte-order mark is not special: its bytes are text.
+
+// Strict UTF-8 check: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(QByteArrayView bytes) noexcept;
+
+enum class TextEncoding { Utf8, Windows1252 };
+
+// The encoding for a whole file: Utf8 when all of `bytes` is valid UTF-8.
+TextEncoding detectEncoding(QByteArrayView bytes) noexcept;
+
+// Decodes one piece of a file whose encoding was detected over the whole file.
+// With Utf8 the piece must be valid UTF-8 (any piece cut at ASCII bytes of a valid file is).
+QString decodeAs(TextEncoding encoding, QByteArrayView bytes);
+
+// UTF-8 when the whole input is valid UTF-8, else Windows-1252.
+QString decodeCourseText(QByteArrayView bytes);
+
+} // namespace tavenor::course

@@ -1,0 +1,197 @@
+#include "outlinemodel.h"
+
+#include "error.h"
+
+#include <climits>
+
+namespace tavenor::course {
+
+OutlineModel::OutlineModel(QObject *parent) : QAbstractItemModel(parent) {}
+
+void OutlineModel::setEntries(std::vector<OutlineEntry> entries)
+{
+    const size_t n = entries.size();
+    if (n >= size_t(INT_MAX))
+        throw Error(QStringLiteral("Outline too large"));
+
+    // Check the links and derive depth, row and child counts. `path` holds the ancestors of the
+    // previous entry by depth; a valid parent is one of them (or the previous entry itself).
+    std::vector<int> path;
+    int topCount = 0;
+    for (size_t i = 0; i < n; ++i) {
+        OutlineEntry &e = entries[i];
+        int depth;
+        if (e.parent == -1) {
+            depth = 0;
+        } else {
+            if (e.parent < 0 || size_t(e.parent) >= i)
+                throw Error(QStringLiteral("Invalid outline structure"));
+            depth = entries[size_t(e.parent)].depth + 1;
+            if (size_t(depth) > path.size() || path[size_t(depth) - 1] != e.parent)
+                throw Error(QStringLiteral("Invalid outline structure"));
+        }
+        e.depth = depth;
+        e.childCount = 0;
+        e.row = e.parent < 0 ? topCount++ : entries[size_t(e.parent)].childCount++;
+        path.resize(size_t(depth) + 1);
+        path[size_t(depth)] = int(i);
+    }
+
+    // Children lists: offsets by prefix sums, then every entry is placed at its parent's
+    // offset plus its row.
+    std::vector<int> firstChild(n + 1);
+    int offset = 0;
+    firstChild[0] = 0;
+    offset += topCount;
+    for (size_t i = 0; i < n; ++i) {
+        firstChild[i + 1] = offset;
+        offset += entries[i].childCount;
+    }
+    std::vector<int> children(static_cast<size_t>(offset));
+    for (size_t i = 0; i < n; ++i) {
+        const OutlineEntry &e = entries[i];
+        children[size_t(firstChild[size_t(e.parent + 1)] + e.row)] = int(i);
+    }
+
+    beginResetModel();
+    m_entries = std::move(entries);
+    m_firstChild = std::move(firstChild);
+    m_children = std::move(children);
+    m_topCount = topCount;
+    endResetModel();
+}
+
+void OutlineModel::checkIndex(int absolute) const
+{
+    if (absolute < 0 || absolute >= count())
+        throw Error(QStringLiteral("Invalid index"));
+}
+
+const OutlineEntry &OutlineModel::entry(int absolute) const
+{
+    checkIndex(absolute);
+    return m_entries[size_t(absolute)];
+}
+
+QModelIndex OutlineModel::indexAt(int absolute) const
+{
+    checkIndex(absolute);
+    return createIndex(m_entries[size_t(absolute)].row, 0, quintptr(absolute));
+}
+
+int OutlineModel::absoluteIndex(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return -1;
+    return int(index.internalId());
+}
+
+void OutlineModel::setImage(int absolute, int image)
+{
+    checkIndex(absolute);
+    OutlineEntry &e = m_entries[size_t(absolute)];
+    if (e.image == image)
+        return;
+    e.image = image;
+    const QModelIndex idx = createIndex(e.row, 0, quintptr(absolute));
+    emit dataChanged(idx, idx, {Qt::DecorationRole});
+}
+
+void OutlineModel::setImages(QList<QIcon> images)
+{
+    m_images = std::move(images);
+    if (m_topCount > 0) {
+        // A range over the top level makes the views repaint everything they show.
+        emit dataChanged(index(0, 0), index(m_topCount - 1, 0), {Qt::DecorationRole});
+    }
+}
+
+int OutlineModel::childAt(int parent, int row) const
+{
+    return m_children[size_t(m_firstChild[size_t(parent + 1)] + row)];
+}
+
+QModelIndex OutlineModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    int p = -1;
+    if (parent.isValid()) {
+        if (parent.model() != this || parent.column() != 0)
+            return {};
+        p = int(parent.internalId());
+    }
+    const int rows = p < 0 ? m_topCount : m_entries[size_t(p)].childCount;
+    if (row >= rows)
+        return {};
+    return createIndex(row, 0, quintptr(childAt(p, row)));
+}
+
+QModelIndex OutlineModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid())
+        return {};
+    const int p = m_entries[size_t(child.internalId())].parent;
+    if (p < 0)
+        return {};
+    return createIndex(m_entries[size_t(p)].row, 0, quintptr(p));
+}
+
+QModelIndex OutlineModel::sibling(int row, int column, const QModelIndex &index) const
+{
+    if (!index.isValid() || column != 0 || row < 0)
+        return {};
+    if (row == index.row())
+        return index;
+    const int p = m_entries[size_t(index.internalId())].parent;
+    const int rows = p < 0 ? m_topCount : m_entries[size_t(p)].childCount;
+    if (row >= rows)
+        return {};
+    return createIndex(row, 0, quintptr(childAt(p, row)));
+}
+
+int OutlineModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return m_topCount;
+    if (parent.column() != 0 || parent.model() != this)
+        return 0;
+    return m_entries[size_t(parent.internalId())].childCount;
+}
+
+int OutlineModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+bool OutlineModel::hasChildren(const QModelIndex &parent) const
+{
+    return rowCount(parent) > 0;
+}
+
+QVariant OutlineModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const OutlineEntry &e = m_entries[size_t(index.internalId())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return e.text;
+    case Qt::DecorationRole:
+        if (e.image >= 0 && e.image < m_images.size())
+            return m_images.at(e.image);
+        return {};
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags OutlineModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+} // namespace tavenor::course

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+
+namespace tavenor::course {
+
+// A read-only file over a POSIX descriptor that keeps the errno of its failed open or read.
+// QFile reports failures as its own error enum and strings; the page list's error texts are
+// chosen by the system's error code, so the loader reads through this device instead.
+class PosixFile final : public QIODevice {
+public:
+    explicit PosixFile(const QString &path);
+    ~PosixFile() override;
+
+    // Opens for reading; false with lastErrno() set when the open fails. Other readers may hold
+    // the file open at the same time.
+    bool openForReading();
+    void close() override;
+    bool isSequential() const override { return true; }
+
+    // The errno of the last failed open or read, 0 when none failed.
+    int lastErrno() const { return m_errno; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 maxSize) override;
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    int m_errno = 0;
+};
+
+} // namespace tavenor::course

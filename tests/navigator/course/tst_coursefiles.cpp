@@ -1,0 +1,215 @@
+// Loading the course files from a folder: the loaders and their error texts.
+
+#include "course.h"
+#include "error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
+
+using namespace tavenor;
+using namespace tavenor::course;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Error &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+QStringList texts(const OutlineModel &model)
+{
+    QStringList out;
+    for (const OutlineEntry &e : model.entries())
+        out << e.text;
+    return out;
+}
+
+QList<int> images(const OutlineModel &model)
+{
+    QList<int> out;
+    for (const OutlineEntry &e : model.entries())
+        out << e.image;
+    return out;
+}
+
+// The focus-entry sequence of the navigator: outline, then a fresh page list.
+void reload(const QString &folder, OutlineModel &model, QStringList &pageList)
+{
+    loadIndex(folder, model);
+    pageList = QStringList();
+    loadPages(folder, pageList);
+}
+
+} // namespace
+
+class TestCourseFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void loadsBothFiles();
+    void emptyFiles();
+    void indexCannotBeOpened_data();
+    void indexCannotBeOpened();
+    void levelErrorKeepsPartialTree();
+    void pageListErrors_data();
+    void pageListErrors();
+    void pageListUnreadable();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString dir() const { return m_dir->path(); }
+    QString file(const char *name) const { return m_dir->filePath(QString::fromLatin1(name)); }
+};
+
+void TestCourseFiles::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestCourseFiles::loadsBothFiles()
+{
+    // Windows-style files: CR LF, Windows-1252.
+    writeFile(file("indices.dat"), "Introducci\xf3n\r\n\tB\r\n\t\tC\r\n\t\tD\r\n E\r\nF\r\n");
+    writeFile(file("paginas.txt"), "intro.htm\r\nb.htm\r\nc.htm\r\nd.htm\r\ne.htm \r\nf.htm\r\nextra.htm\r\n");
+
+    OutlineModel model;
+    QStringList pageList{"old.htm"};
+    reload(dir(), model, pageList);
+    QCOMPARE(texts(model), (QStringList{QStringLiteral(u"Introducción"), "B", "C", "D", "E", "F"}));
+    QCOMPARE(images(model), (QList<int>{0, 2, 8, 8, 8, 8}));
+    QCOMPARE(pageList, (QStringList{"intro.htm", "b.htm", "c.htm", "d.htm", "e.htm ", "f.htm",
+                                    "extra.htm"}));
+
+    // A reload starts from scratch.
+    writeFile(file("indices.dat"), "X\nY");
+    writeFile(file("paginas.txt"), "x.htm\ry.htm");
+    reload(dir(), model, pageList);
+    QCOMPARE(texts(model), (QStringList{"X", "Y"}));
+    QCOMPARE(pageList, (QStringList{"x.htm", "y.htm"}));
+}
+
+void TestCourseFiles::emptyFiles()
+{
+    writeFile(file("indices.dat"), "");
+    writeFile(file("paginas.txt"), "");
+    OutlineModel model;
+    model.setEntries({OutlineEntry{QStringLiteral("old")}});
+    QStringList pageList{"old.htm"};
+    reload(dir(), model, pageList);
+    QCOMPARE(model.count(), 0);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(pageList.isEmpty());
+}
+
+void TestCourseFiles::indexCannotBeOpened_data()
+{
+    QTest::addColumn<bool>("asDirectory");
+    QTest::newRow("missing") << false;
+    QTest::newRow("a directory") << true;
+}
+
+void TestCourseFiles::indexCannotBeOpened()
+{
+    QFETCH(bool, asDirectory);
+    if (asDirectory)
+        QVERIFY(QDir(dir()).mkdir(QStringLiteral("indices.dat")));
+    writeFile(file("paginas.txt"), "a.htm\r\n");
+
+    OutlineModel model;
+    model.setEntries({OutlineEntry{QStringLiteral("kept")}});
+    QStringList pageList{"kept.htm"};
+    QCOMPARE(errorOf([&] { reload(dir(), model, pageList); }),
+             QStringLiteral("Cannot open file indices.dat"));
+    QCOMPARE(texts(model), QStringList{"kept"});
+    QCOMPARE(pageList, QStringList{"kept.htm"});
+}
+
+void TestCourseFiles::levelErrorKeepsPartialTree()
+{
+    writeFile(file("indices.dat"), "\t\tA\r\n\tB\r\n\tC\r\n\t\t\tx\r\nD\r\n");
+    writeFile(file("paginas.txt"), "a\r\nb\r\n");
+    OutlineModel model;
+    QStringList pageList{"kept.htm"};
+    QCOMPARE(errorOf([&] { reload(dir(), model, pageList); }),
+             QStringLiteral("Invalid level (3) for item \"x\""));
+    QCOMPARE(texts(model), (QStringList{"A", "B", "C"}));
+    QCOMPARE(images(model), (QList<int>{0, 0, 0}));
+    QCOMPARE(model.entry(2).parent, 0);
+    QCOMPARE(model.entry(2).row, 1);
+    QCOMPARE(pageList, QStringList{"kept.htm"});
+}
+
+void TestCourseFiles::pageListErrors_data()
+{
+    QTest::addColumn<QString>("folderKind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("missing") << "missing" << "File not found";
+    QTest::newRow("a directory") << "directory" << QStringLiteral("I/O error %1").arg(EISDIR);
+}
+
+void TestCourseFiles::pageListErrors()
+{
+    QFETCH(QString, folderKind);
+    QFETCH(QString, error);
+    writeFile(file("indices.dat"), "A\r\n\tB\r\n");
+    if (folderKind == QLatin1String("directory"))
+        QVERIFY(QDir(dir()).mkdir(QStringLiteral("paginas.txt")));
+
+    OutlineModel model;
+    QStringList pageList{"old.htm"};
+    QCOMPARE(errorOf([&] { reload(dir(), model, pageList); }), error);
+    // The tree is loaded with its icons; the page list is the fresh, empty one.
+    QCOMPARE(texts(model), (QStringList{"A", "B"}));
+    QCOMPARE(images(model), (QList<int>{0, 8}));
+    QVERIFY(pageList.isEmpty());
+}
+
+void TestCourseFiles::pageListUnreadable()
+{
+    writeFile(file("paginas.txt"), "a.htm\r\n");
+    QVERIFY(QFile::setPermissions(file("paginas.txt"), QFileDevice::Permissions()));
+    // The folder stays open to everybody: the file's own mode is what refuses the read.
+    QVERIFY(QFile::setPermissions(dir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                             | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                             | QFileDevice::ExeOther | QFileDevice::ReadGroup
+                                             | QFileDevice::ExeGroup));
+    // root reads any file; take an ordinary user's file-system identity for the open.
+    const bool root = geteuid() == 0;
+    if (root) {
+        setfsuid(65534);
+        if (setfsuid(uid_t(-1)) != 65534)
+            QSKIP("cannot change the file-system user id");
+    }
+    QStringList pageList;
+    const QString message = errorOf([&] { loadPages(dir(), pageList); });
+    if (root)
+        setfsuid(0);
+    QCOMPARE(message, QStringLiteral("File access denied"));
+    QVERIFY(pageList.isEmpty());
+
+    // A folder path through a file: not a valid name.
+    QCOMPARE(errorOf([&] { loadPages(file("paginas.txt"), pageList); }),
+             QStringLiteral("Invalid filename"));
+}
+
+QTEST_APPLESS_MAIN(TestCourseFiles)
+#include "tst_coursefiles.moc"
