@@ -1,0 +1,336 @@
+// The editor's commands and its format state.
+#include "editorwindow.h"
+
+#include "error.h"
+#include "printjob.h"
+#include "rtf/rtf.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <memory>
+
+namespace tavenor {
+
+namespace {
+
+// A copy of `document` in which every run of text carries the attributes it
+// shows, including those it takes from the editor's defaults; what is written
+// or printed then looks the same anywhere.
+std::unique_ptr<QTextDocument> withDefaultsMadeExplicit(const QTextDocument &document,
+                                                        const QColor &defaultColor)
+{
+    std::unique_ptr<QTextDocument> copy(document.clone());
+    const QFont defaultFont = copy->defaultFont();
+    struct Run {
+        int position, length;
+        QTextCharFormat format;
+    };
+    std::vector<Run> runs;
+    for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            format.merge(
+                TextAttributes::effective(format, defaultFont, defaultColor).charFormat());
+            runs.push_back({fragment.position(), fragment.length(), format});
+        }
+    }
+    QTextCursor cursor(copy.get());
+    for (const Run &run : runs) {
+        cursor.setPosition(run.position);
+        cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(run.format);
+    }
+    return copy;
+}
+
+} // namespace
+
+// --- File commands ---------------------------------------------------------
+
+void TForm3::Action1Execute()
+{
+    if (askSaveChanges() == Answer::Yes)
+        Action3Execute();
+    Action10Execute();
+    deleteSelection();
+}
+
+void TForm3::Action2Execute()
+{
+    const QString chosen = getOpenFileName(m_lastFolder);
+    if (chosen.isEmpty())
+        return;
+    const QString path = chosenPath(chosen);
+    m_lastFolder = QFileInfo(path).absolutePath();
+    loadFile(path);
+    setWindowTitle(path);
+}
+
+void TForm3::Action3Execute()
+{
+    const QString path = documentPath();
+    const QByteArray data =
+        rtf::write(*withDefaultsMadeExplicit(*RichEdit1->document(), defaultAttributes().color));
+
+    // The new content goes to a temporary file that replaces the old one only
+    // once it is completely written: a failed save leaves the old file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Cannot create file %1").arg(path));
+    if (file.write(data) != data.size() || !file.commit())
+        throw Error(QStringLiteral("Failed to Save Stream"));
+}
+
+void TForm3::Action4Execute()
+{
+    const QString chosen = getSaveFileName(m_lastFolder, windowTitle());
+    if (chosen.isEmpty())
+        return;
+    const QString path = chosenPath(chosen);
+    m_lastFolder = QFileInfo(path).absolutePath();
+    setWindowTitle(path);
+    Action3Execute();
+}
+
+void TForm3::Action5Execute()
+{
+    PrintJob::requireDefaultPrinter();
+    const auto document = withDefaultsMadeExplicit(*RichEdit1->document(), defaultAttributes().color);
+    PrintJob::submitPdf(PrintJob::documentToPdf(*document), windowTitle());
+}
+
+void TForm3::Action6Execute()
+{
+    close();
+}
+
+QString TForm3::chosenPath(const QString &name) const
+{
+    return QDir::cleanPath(QDir(m_lastFolder).absoluteFilePath(name));
+}
+
+QString TForm3::documentPath() const
+{
+    return chosenPath(windowTitle());
+}
+
+void TForm3::loadFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open file %1").arg(path));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Failed to Load Stream"));
+    file.close();
+
+    // Read into a new document so that a failure leaves the text as it was.
+    auto document = std::make_unique<QTextDocument>();
+    document->setDefaultFont(RichEdit1->document()->defaultFont());
+    rtf::load(bytes, *document);
+    document->clearUndoRedoStacks();
+    document->setModified(false);
+
+    QTextDocument *old = RichEdit1->document();
+    document->setParent(RichEdit1);
+    RichEdit1->setDocument(document.release());
+    if (old->parent() == RichEdit1)
+        delete old;
+    RichEdit1->moveCursor(QTextCursor::Start);
+    RichEdit1SelectionChange();
+}
+
+// --- Edit commands ---------------------------------------------------------
+
+void TForm3::Action8Execute()
+{
+    RichEdit1->undo();
+}
+
+void TForm3::Action9Execute()
+{
+    deleteSelection();
+}
+
+void TForm3::Action10Execute()
+{
+    RichEdit1->selectAll();
+}
+
+void TForm3::deleteSelection()
+{
+    QTextCursor cursor = RichEdit1->textCursor();
+    if (!cursor.hasSelection())
+        return;
+    cursor.removeSelectedText();
+    RichEdit1->setTextCursor(cursor);
+}
+
+// --- Format commands -------------------------------------------------------
+
+bool TForm3::hasSelection() const
+{
+    return RichEdit1->textCursor().hasSelection();
+}
+
+TextAttributes TForm3::selectionAttributes() const
+{
+    const QTextCursor cursor = RichEdit1->textCursor();
+    QTextCharFormat format;
+    if (cursor.hasSelection()) {
+        QTextCursor first(RichEdit1->document());
+        first.setPosition(cursor.selectionStart() + 1);
+        format = first.charFormat();
+    } else {
+        format = RichEdit1->currentCharFormat();
+    }
+    const TextAttributes defaults = defaultAttributes();
+    return TextAttributes::effective(format, RichEdit1->document()->defaultFont(), defaults.color);
+}
+
+TextAttributes TForm3::defaultAttributes() const
+{
+    return TextAttributes::fromFont(RichEdit1->document()->defaultFont(),
+                                    RichEdit1->palette().color(QPalette::Active, QPalette::Text));
+}
+
+void TForm3::setCurrentAttributes(const TextAttributes &attributes)
+{
+    if (!hasSelection()) {
+        // The defaults change text that has no attributes of its own; the
+        // insertion point takes them too, so what is typed next has them.
+        RichEdit1->document()->setDefaultFont(attributes.font());
+        QPalette p = RichEdit1->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            p.setColor(group, QPalette::Text, attributes.color);
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, attributes.color);
+        RichEdit1->setPalette(p);
+    }
+    RichEdit1->mergeCurrentCharFormat(attributes.charFormat());
+}
+
+void TForm3::Action11Execute()
+{
+    TextAttributes attributes = selectionAttributes();
+    const bool confirmed = getFont(attributes);
+    if (confirmed)
+        setCurrentAttributes(attributes);
+    RichEdit1->setFocus();
+    RichEdit1SelectionChange();
+}
+
+void TForm3::toggleStyle(QAction *item, int bit)
+{
+    const TextAttributes current = hasSelection() ? selectionAttributes() : defaultAttributes();
+    const int style = item->isChecked() ? current.style & ~bit : current.style | bit;
+    // Only this bit is written: the other styles of the text stay as they are.
+    if (!hasSelection()) {
+        TextAttributes defaults = defaultAttributes();
+        defaults.style = (defaults.style & ~bit) | (style & bit);
+        RichEdit1->document()->setDefaultFont(defaults.font());
+    }
+    RichEdit1->mergeCurrentCharFormat(TextAttributes::styleFormat(style, bit));
+    RichEdit1SelectionChange();
+}
+
+void TForm3::Action15Execute()
+{
+    toggleStyle(Negrita1, TextAttributes::Bold);
+}
+
+void TForm3::Action16Execute()
+{
+    toggleStyle(Cursiva1, TextAttributes::Italic);
+}
+
+void TForm3::Action17Execute()
+{
+    toggleStyle(Subrayado1, TextAttributes::Underline);
+}
+
+int TForm3::paragraphAlignment() const
+{
+    const QTextBlock block =
+        RichEdit1->document()->findBlock(RichEdit1->textCursor().selectionStart());
+    const Qt::Alignment a = block.blockFormat().alignment();
+    if (a & Qt::AlignJustify)
+        return 3;
+    if (a & Qt::AlignHCenter)
+        return 2;
+    if (a & Qt::AlignRight)
+        return 1;
+    return 0;
+}
+
+void TForm3::setParagraphAlignment(int alignment)
+{
+    switch (alignment) {
+    case 1: RichEdit1->setAlignment(Qt::AlignRight); break;
+    case 2: RichEdit1->setAlignment(Qt::AlignHCenter); break;
+    default: RichEdit1->setAlignment(Qt::AlignLeft); break;
+    }
+}
+
+void TForm3::Action12Execute(QObject *sender)
+{
+    Left1->setChecked(false);
+    Right1->setChecked(false);
+    center1->setChecked(false);
+    auto *item = qobject_cast<QAction *>(sender);
+    if (item && qobject_cast<QMenu *>(item->parent())) {
+        item->setChecked(true);
+        if (Left1->isChecked())
+            setParagraphAlignment(0);
+        else if (Right1->isChecked())
+            setParagraphAlignment(1);
+        else if (center1->isChecked())
+            setParagraphAlignment(2);
+    } else if (auto *button = qobject_cast<QToolButton *>(sender)) {
+        setParagraphAlignment(button->property("Tag").toInt());
+        const int alignment = paragraphAlignment();
+        Left1->setChecked(alignment == 0);
+        Right1->setChecked(alignment == 1);
+        center1->setChecked(alignment == 2);
+    }
+    UpdateFormatControls();
+}
+
+// --- Format state ----------------------------------------------------------
+
+void TForm3::RichEdit1SelectionChange()
+{
+    UpdateFormatControls();
+}
+
+void TForm3::UpdateFormatControls()
+{
+    const int alignment = paragraphAlignment();
+    Left1->setChecked(alignment == 0);
+    Right1->setChecked(alignment == 1);
+    center1->setChecked(alignment == 2);
+
+    const int style = selectionAttributes().style;
+    Negrita1->setChecked(style & TextAttributes::Bold);
+    Cursiva1->setChecked(style & TextAttributes::Italic);
+    Subrayado1->setChecked(style & TextAttributes::Underline);
+
+    ToolButton23->setDown(Right1->isChecked());
+    ToolButton24->setDown(Left1->isChecked());
+    ToolButton25->setDown(center1->isChecked());
+    ToolButton27->setDown(Negrita1->isChecked());
+    ToolButton28->setDown(Cursiva1->isChecked());
+    ToolButton29->setDown(Subrayado1->isChecked());
+}
+
+} // namespace tavenor

@@ -1,0 +1,94 @@
+#include "fontdialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace tavenor {
+
+namespace {
+
+struct NamedColor {
+    const char *name;
+    QRgb rgb;
+};
+
+// The sixteen colours a classic font dialog offers.
+constexpr NamedColor standardColors[] = {
+    {"Black", 0x000000},  {"Maroon", 0x800000}, {"Green", 0x008000}, {"Olive", 0x808000},
+    {"Navy", 0x000080},   {"Purple", 0x800080}, {"Teal", 0x008080},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},    {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
+    {"Blue", 0x0000FF},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF}, {"White", 0xFFFFFF},
+};
+
+QIcon swatch(const QColor &c)
+{
+    QPixmap p(24, 12);
+    p.fill(c);
+    return QIcon(p);
+}
+
+} // namespace
+
+FontDialog::FontDialog(QWidget *parent)
+    : QDialog(parent)
+    , m_fonts(new QFontDialog(this))
+    , m_color(new QComboBox(this))
+{
+    setWindowTitle(QStringLiteral("Font"));
+    setSizeGripEnabled(true);
+
+    // The chooser lives inside this dialog as a plain widget.
+    m_fonts->setWindowFlags(Qt::Widget);
+    m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+
+    for (const NamedColor &c : standardColors)
+        m_color->addItem(swatch(QColor(c.rgb)), QString::fromLatin1(c.name), QColor(c.rgb));
+    m_color->setObjectName(QStringLiteral("colorBox"));
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("&Color:"), m_color);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_fonts);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+void FontDialog::setSelectedFont(const QFont &font)
+{
+    m_fonts->setCurrentFont(font);
+}
+
+QFont FontDialog::selectedFont() const
+{
+    return m_fonts->currentFont();
+}
+
+void FontDialog::setColor(const QColor &color)
+{
+    const QColor opaque = color.isValid() ? QColor(color.rgb()) : QColor(Qt::black);
+    int index = m_color->findData(opaque);
+    if (index < 0) {
+        const int custom = m_color->findText(QStringLiteral("Custom"));
+        if (custom >= 0)
+            m_color->removeItem(custom);
+        m_color->addItem(swatch(opaque), QStringLiteral("Custom"), opaque);
+        index = m_color->count() - 1;
+    }
+    m_color->setCurrentIndex(index);
+}
+
+QColor FontDialog::color() const
+{
+    return m_color->currentData().value<QColor>();
+}
+
+} // namespace tavenor
