@@ -1,13 +1,23 @@
 #pragma once
 
 #include <QByteArray>
+#include <QTextFormat>
 
 class QTextDocument;
 
 namespace tavenor::rtf {
 
+// Character attributes that QTextCharFormat has no field for. The reader sets
+// them from the font table (\fcharsetN, \fprqN) and the writer writes them back,
+// so they survive a load and save. Pitch: 0 default, 1 fixed, 2 variable; the
+// reader also sets the fixed-pitch hint for pitch 1. Without the properties the
+// writer uses charset 0 and the format's fixed-pitch hint.
+constexpr int CharsetProperty = QTextFormat::UserProperty + 1;
+constexpr int PitchProperty = QTextFormat::UserProperty + 2;
+
 // Reads an RTF document into `document` (replacing its content).
-// Throws tavenor::Error when the bytes are not RTF the reader accepts.
+// Throws tavenor::Error when the bytes are not RTF the reader accepts; the
+// document is then left as it was.
 void read(const QByteArray &bytes, QTextDocument &document);
 
 // Writes `document` as an RTF 1.x document (\ansi\ansicpg1252).
@@ -17,5 +27,12 @@ QByteArray write(const QTextDocument &document);
 // same bytes as plain text (UTF-8 when valid, else Windows-1252). When both
 // fail, throws Error("Failed to Load Stream").
 void load(const QByteArray &bytes, QTextDocument &document);
+
+// Reads `bytes` as plain text into `document`: a UTF-8 or UTF-16 byte-order
+// mark names the encoding; otherwise UTF-8 when the bytes are valid UTF-8,
+// else Windows-1252. Every CR LF, lone LF and lone CR ends a paragraph.
+// Returns false, leaving the document as it was, when the bytes are not text
+// (they hold a NUL byte outside UTF-16).
+bool readPlainText(const QByteArray &bytes, QTextDocument &document);
 
 } // namespace tavenor::rtf

@@ -1,0 +1,73 @@
+#include "rtf.h"
+
+#include "codepage.h"
+#include "error.h"
+#include "rtfreader.h"
+
+#include <QStringDecoder>
+#include <QTextDocument>
+
+#include <optional>
+
+namespace tavenor::rtf {
+
+namespace {
+
+// The text of a plain-text file, or nothing when the bytes are not text.
+std::optional<QString> decodePlainText(const QByteArray &bytes)
+{
+    const auto decodeAll = [](QStringConverter::Encoding encoding, QByteArrayView data) {
+        QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+        return QString(decoder(data));
+    };
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return decodeAll(QStringConverter::Utf8, QByteArrayView(bytes).sliced(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return decodeAll(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return decodeAll(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2));
+    // A NUL byte does not occur in 8-bit text: such bytes are binary data
+    // (an image, an archive, UTF-16 without its mark) that no plain-text
+    // reading would show sensibly.
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return codepage::decodeCp1252(bytes);
+}
+
+} // namespace
+
+void read(const QByteArray &bytes, QTextDocument &document)
+{
+    build(parse(bytes), document);
+}
+
+bool readPlainText(const QByteArray &bytes, QTextDocument &document)
+{
+    std::optional<QString> text = decodePlainText(bytes);
+    if (!text)
+        return false;
+    // CR LF, lone CR and lone LF each end one paragraph.
+    text->replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
+    text->replace(u'\r', u'\n');
+    document.setPlainText(*text);
+    document.setModified(false);
+    return true;
+}
+
+void load(const QByteArray &bytes, QTextDocument &document)
+{
+    try {
+        read(bytes, document);
+        return;
+    } catch (const Error &) {
+        // Not RTF we can read: the same bytes as plain text, from the start.
+    }
+    if (!readPlainText(bytes, document))
+        throw Error(QStringLiteral("Failed to Load Stream"));
+}
+
+} // namespace tavenor::rtf
