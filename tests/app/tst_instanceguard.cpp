@@ -249,13 +249,15 @@ void InstanceGuardTest::sendWithoutServerFails()
 }
 
 // A second start exits 0 after the running copy has handled its request: the
-// handler's mark is there as soon as the second copy has ended.
+// mark of the (slowed-down) handler is there as soon as the second copy has
+// ended.
 void InstanceGuardTest::secondCopyHandsOverAndExits()
 {
     RuntimeDir runtime;
     const QString log = runtime.path(QStringLiteral("restores.log"));
     auto first = startProbe(probePath, {QStringLiteral("--restores"), QStringLiteral("2"),
-                                        QStringLiteral("--log"), log});
+                                        QStringLiteral("--log"), log,
+                                        QStringLiteral("--handler-delay"), QStringLiteral("200")});
     QCOMPARE(firstLine(*first), QByteArray("first"));
 
     QCOMPARE(runToEnd(probePath), QByteArray("second\nacknowledged\n"));
