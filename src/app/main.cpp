@@ -1,0 +1,85 @@
+// Process entry: one running copy per executable name, the main window, the
+// event loop.
+#include "aboutwindow.h"
+#include "editorwindow.h"
+#include "error.h"
+#include "handler.h"
+#include "instanceguard.h"
+#include "mainwindow.h"
+#include "pageview.h"
+#include "presentationwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+QString kindOf(const std::exception &e)
+{
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), &std::free);
+    return QString::fromLatin1(status == 0 && name ? name.get() : typeid(e).name());
+}
+
+int startupFailed(const QString &kind, const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
+                    QStringLiteral("%1: %2").arg(kind, message), QMessageBox::Ok);
+    box.exec();
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    tavenor::preparePageEngine();
+    QApplication app(argc, argv);
+
+    tavenor::InstanceGuard guard(tavenor::currentMutexName());
+    if (!guard.tryAcquire()) {
+        // A copy is running: hand over to it and leave without a window.
+        tavenor::InstanceGuard::sendRestore(guard.name(), 10000);
+        return 0;
+    }
+
+    QApplication::setApplicationName(QStringLiteral("Tavenor"));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    std::unique_ptr<tavenor::TForm1> form;
+    try {
+        const QString courseFolder = QDir::currentPath();
+        tavenor::TForm1Parts parts;
+        parts.courseFolder = courseFolder;
+        parts.view = tavenor::createPageView(courseFolder);
+        parts.presentation = [](int &showPresentation, QWidget *parent) -> QDialog * {
+            return new tavenor::TForm4(showPresentation, parent);
+        };
+        parts.editor = [courseFolder](QWidget *parent) -> QWidget * {
+            return new tavenor::TForm3(courseFolder, parent);
+        };
+        parts.about = [](QWidget *parent) -> QWidget * { return new tavenor::TForm2(parent); };
+        form = std::make_unique<tavenor::TForm1>(std::move(parts));
+        guard.listen([main = QPointer<tavenor::TForm1>(form.get())] {
+            if (main)
+                tavenor::runHandler([&] { main->RestoreInstance(); });
+        });
+        form->show();
+    } catch (const tavenor::Error &e) {
+        return startupFailed(QStringLiteral("Error"), e.message());
+    } catch (const std::exception &e) {
+        return startupFailed(kindOf(e), QString::fromLocal8Bit(e.what()));
+    }
+
+    // The window deletes itself when closed; the pointer must not do it again.
+    tavenor::TForm1 *window = form.release();
+    QObject::connect(window, &QObject::destroyed, &app, [] {});
+    return app.exec();
+}

@@ -1,0 +1,472 @@
+#include "mainwindow.h"
+
+#include "gradientramp.h"
+#include "handler.h"
+#include "jpegimage.h"
+#include "outlinetreeview.h"
+#include "pageview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+
+namespace tavenor {
+
+namespace {
+
+// A button picture whose bottom-left pixel colour counts as transparent.
+QPixmap glyph(const QString &name)
+{
+    QImage image(QStringLiteral(":/glyphs/") + name);
+    if (image.isNull())
+        return {};
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = image.pixel(0, image.height() - 1);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x] == key)
+                line[x] = qRgba(0, 0, 0, 0);
+    }
+    return QPixmap::fromImage(image);
+}
+
+QIcon glyphIcon(const QString &normal, const QString &disabled = {})
+{
+    QIcon icon(glyph(normal));
+    if (!disabled.isEmpty())
+        icon.addPixmap(glyph(disabled), QIcon::Disabled);
+    return icon;
+}
+
+QList<QIcon> treeImages()
+{
+    QList<QIcon> images;
+    for (int i = 0; i < 10; ++i)
+        images.append(QIcon(QStringLiteral(":/tree/%1.png").arg(i)));
+    return images;
+}
+
+const QColor Teal(0, 128, 128);
+
+} // namespace
+
+TForm1::TForm1(TForm1Parts parts, QWidget *parent)
+    : QMainWindow(parent)
+    , m_parts(std::move(parts))
+    , m_view(m_parts.view)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("ORVANEL"));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/tavenor-16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/icons/tavenor-32.png"), QSize(32, 32));
+    setWindowIcon(icon);
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    resize(644, 433);
+    move(-4, 1);
+
+    QFile texture(QStringLiteral(":/textures/band.jpg"));
+    if (texture.open(QIODevice::ReadOnly))
+        m_bandTexture = decodeJpeg(texture.readAll());
+
+    buildActions();
+    buildMenuBar();
+    buildNavigationBar();
+    buildClientArea();
+    connectTree();
+
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *old, QWidget *now) { onFocusChanged(old, now); });
+
+    runHandler([this] { FormCreate(); });
+}
+
+TForm1::~TForm1()
+{
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
+void TForm1::buildActions()
+{
+    auto make = [this](const char *name) {
+        auto *action = new QAction(this);
+        action->setObjectName(QLatin1String(name));
+        addAction(action);
+        return action;
+    };
+    Action1 = make("Action1");
+    Action2 = make("Action2");
+    Action3 = make("Action3");
+    Action4 = make("Action4");
+    Action5 = make("Action5");
+    Action6 = make("Action6");
+    Action6->setShortcut(QKeySequence(Qt::Key_F1));
+    Action6->setShortcutContext(Qt::WindowShortcut);
+
+    connect(Action1, &QAction::triggered, this, guarded([this] { Action1Execute(); }));
+    connect(Action2, &QAction::triggered, this, guarded([this] { Action2Execute(); }));
+    connect(Action3, &QAction::triggered, this, guarded([this] { Action3Execute(); }));
+    connect(Action4, &QAction::triggered, this, guarded([this] { Action4Execute(); }));
+    connect(Action5, &QAction::triggered, this, guarded([this] { Action5Execute(); }));
+    connect(Action6, &QAction::triggered, this, guarded([this] { Action6Execute(); }));
+
+    // The standard edit commands act on a focused text field; this window has
+    // none, so they stay disabled and their keys do nothing here.
+    auto standard = [this](const char *name, const QString &text, const QString &hint, QKeySequence key) {
+        auto *action = new QAction(text, this);
+        action->setObjectName(QLatin1String(name));
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setEnabled(false);
+        action->setProperty("category", QStringLiteral("Edit"));
+        addAction(action);
+        return action;
+    };
+    Copy1 = standard("Copy1", QStringLiteral("&Copy"), QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    Cut1 = standard("Cut1", QStringLiteral("Cu&t"), QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    Paste1 = standard("Paste1", QStringLiteral("&Paste"), QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
+}
+
+void TForm1::buildMenuBar()
+{
+    auto item = [](QMenu *menu, const char *name, const QString &text, QAction *action) {
+        QAction *entry = menu->addAction(text);
+        entry->setObjectName(QLatin1String(name));
+        QObject::connect(entry, &QAction::triggered, action, &QAction::trigger);
+    };
+
+    Archivo1 = new QMenu(QStringLiteral("Archivo"), this);
+    Archivo1->setObjectName(QStringLiteral("Archivo1"));
+    item(Archivo1, "Imprimir1", QStringLiteral("&Imprimir"), Action3);
+    Archivo1->addSeparator();
+    item(Archivo1, "Acercade1", QStringLiteral("Acerca &de .."), Action6);
+    Archivo1->addSeparator();
+    item(Archivo1, "Cerrar1", QStringLiteral("&Cerrar"), Action4);
+
+    Ira1 = new QMenu(QStringLiteral("&Ir a.."), this);
+    Ira1->setObjectName(QStringLiteral("Ira1"));
+    item(Ira1, "Avanzar1", QStringLiteral("&Avanzar"), Action1);
+    item(Ira1, "Retroceder1", QStringLiteral("&Retroceder"), Action2);
+
+    Editor1 = new QMenu(QStringLiteral("&Editor"), this);
+    Editor1->setObjectName(QStringLiteral("Editor1"));
+    item(Editor1, "Ejecutar1", QStringLiteral("&Ejecutar"), Action5);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setWindowTitle(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(true);
+    ToolBar1->setFloatable(true);
+    ToolBar1->setMaximumSize(230, 22);
+    ToolBar1->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    ToolBar1->setAutoFillBackground(true);
+    QPalette yellow = ToolBar1->palette();
+    yellow.setColor(QPalette::Window, QToolTip::palette().color(QPalette::ToolTipBase));
+    yellow.setColor(QPalette::Button, yellow.color(QPalette::Window));
+    ToolBar1->setPalette(yellow);
+
+    auto button = [this](const char *name, const QString &text, QMenu *menu) {
+        auto *b = new QToolButton(ToolBar1);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setAutoRaise(true);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setMinimumSize(43, 21);
+        b->setFocusPolicy(Qt::NoFocus);
+        if (menu) {
+            b->setMenu(menu);
+            b->setPopupMode(QToolButton::InstantPopup);
+            b->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+        }
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    ToolButton1 = button("ToolButton1", QStringLiteral("Archivo"), Archivo1);
+    ToolButton6 = button("ToolButton6", QStringLiteral("&Ir a.."), Ira1);
+    ToolButton7 = button("ToolButton7", QStringLiteral("&Editor"), Editor1);
+    // "Cerrar" has no entries to drop down: it closes at once.
+    ToolButton8 = button("ToolButton8", QStringLiteral("&Cerrar"), nullptr);
+    connect(ToolButton8, &QToolButton::clicked, Action4, &QAction::trigger);
+
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+}
+
+void TForm1::buildNavigationBar()
+{
+    ToolBar2 = new QToolBar(this);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setWindowTitle(QStringLiteral("ToolBar2"));
+    ToolBar2->setMovable(true);
+    ToolBar2->setFloatable(true);
+
+    auto *panel = new QFrame(ToolBar2);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    panel->setFixedSize(201, 22);
+
+    auto *ramp = new GradientRamp(panel);
+    ramp->setObjectName(QStringLiteral("GradientRamp"));
+    ramp->setGeometry(1, 1, 199, 20);
+
+    auto speed = [panel](const char *name, int left, QAction *action, const QIcon &icon, QSize iconSize) {
+        auto *b = new QToolButton(panel);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(left, 0, 33, 22);
+        b->setAutoRaise(true); // flat until the pointer is over it
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setIcon(icon);
+        b->setIconSize(iconSize);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; }"));
+        QObject::connect(b, &QToolButton::clicked, action, &QAction::trigger);
+        return b;
+    };
+    SpeedButton7 = speed("SpeedButton7", 0, Action2, glyphIcon(QStringLiteral("back.png")), QSize(33, 14));
+    SpeedButton8 = speed("SpeedButton8", 30, Action1, glyphIcon(QStringLiteral("forward.png")), QSize(32, 14));
+    SpeedButton9 = speed("SpeedButton9", 62, Action5,
+                         glyphIcon(QStringLiteral("editor.png"), QStringLiteral("editor-disabled.png")), QSize(16, 16));
+    SpeedButton10 = speed("SpeedButton10", 94, Action3,
+                          glyphIcon(QStringLiteral("print.png"), QStringLiteral("print-disabled.png")), QSize(16, 16));
+    SpeedButton11 = speed("SpeedButton11", 126, Action4,
+                          glyphIcon(QStringLiteral("exit.png"), QStringLiteral("exit-disabled.png")), QSize(16, 16));
+
+    ToolBar2->addWidget(panel);
+    addToolBar(Qt::TopToolBarArea, ToolBar2);
+}
+
+void TForm1::buildClientArea()
+{
+    auto *central = new QWidget(this);
+    auto *layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_tree = new OutlineTreeView(central);
+    m_tree->setObjectName(QStringLiteral("TreeView1"));
+    m_tree->setFixedWidth(193);
+    m_outline.setImages(treeImages());
+    m_tree->setModel(&m_outline);
+    layout->addWidget(m_tree);
+
+    m_view->setParent(central);
+    m_view->setObjectName(QStringLiteral("HTML1"));
+    layout->addWidget(m_view, 1);
+    setCentralWidget(central);
+    setTabOrder(m_tree, m_view);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(Copy1);
+    PopupMenu1->addAction(Cut1);
+    PopupMenu1->addAction(Paste1);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(m_view->mapToGlobal(pos)); });
+    if (QWidget *inner = m_view->focusWidget(); inner && inner != m_view) {
+        inner->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(inner, &QWidget::customContextMenuRequested, this,
+                [this, inner](const QPoint &pos) { PopupMenu1->popup(inner->mapToGlobal(pos)); });
+    }
+
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setSizeGripEnabled(true);
+    status->setFixedHeight(19);
+    setStatusBar(status);
+}
+
+void TForm1::connectTree()
+{
+    connect(m_tree, &OutlineTreeView::clickedAnywhere, this, guarded([this] { TreeView1Click(); }));
+    connect(m_tree, &OutlineTreeView::keyReleased, this, guarded([this](int key) { TreeView1KeyUp(key); }));
+    // The view reports an opening once it happened; the icon change and the
+    // page request run in that order from there.
+    connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        const int i = m_outline.absoluteIndex(index);
+        runHandler([&] { TreeView1Expanding(i); });
+        runHandler([&] { TreeView1Expanded(i); });
+    });
+    connect(m_tree, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        runHandler([&] { TreeView1Collapsing(m_outline.absoluteIndex(index)); });
+    });
+}
+
+void TForm1::FormCreate()
+{
+    m_view->request(QStringLiteral("file:///doc/present.htm"));
+    QPalette hints = QToolTip::palette();
+    hints.setColor(QPalette::ToolTipBase, Teal);
+    QToolTip::setPalette(hints);
+    Navigating = false;
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown && !event->spontaneous()) {
+        m_shown = true;
+        runHandler([this] { FormShow(); });
+    }
+}
+
+void TForm1::FormShow()
+{
+    ShowPresentation = 1;
+    if (!m_parts.presentation)
+        return;
+    if (!m_presentation)
+        m_presentation = m_parts.presentation(ShowPresentation, this);
+    if (ShowPresentation == 1 && m_presentation)
+        m_presentation->exec();
+}
+
+void TForm1::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    QPainter painter(this);
+    const int bandHeight = centralWidget() ? centralWidget()->y() : 0;
+    if (bandHeight > 0 && !m_bandTexture.isNull())
+        painter.fillRect(QRect(0, 0, width(), bandHeight), QBrush(m_bandTexture));
+    runHandler([this] { FormPaint(); });
+}
+
+void TForm1::FormPaint()
+{
+    // Hands activation to a window titled "Delphi 4", looked up among this
+    // program's own windows only; without one there is nothing to do.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != this && w->isVisible() && w->windowTitle() == QLatin1String("Delphi 4")) {
+            w->activateWindow();
+            return;
+        }
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    runHandler([this] { FormClose(); });
+    event->accept();
+}
+
+void TForm1::FormClose()
+{
+    m_closing = true;
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TForm1::Action4Execute()
+{
+    if (m_closing)
+        return; // already on its way out
+    close();
+}
+
+void TForm1::RestoreInstance()
+{
+    if (!isMinimized())
+        return;
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+namespace {
+
+// Ends a nested event loop when the watched window is hidden or destroyed.
+class HideWatcher final : public QObject {
+public:
+    HideWatcher(QWidget *window, QEventLoop *loop)
+        : QObject(window), m_loop(loop)
+    {
+        window->installEventFilter(this);
+    }
+    ~HideWatcher() override
+    {
+        if (m_loop)
+            m_loop->quit();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && m_loop)
+            m_loop->quit();
+        return false;
+    }
+
+private:
+    QPointer<QEventLoop> m_loop;
+};
+
+} // namespace
+
+void TForm1::openModal(QWidget *window)
+{
+    if (!window)
+        return;
+    if (auto *dialog = qobject_cast<QDialog *>(window)) {
+        dialog->exec();
+        return;
+    }
+    // A main-window-like window shown modally: wait until it is closed.
+    QEventLoop loop;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setWindowModality(Qt::ApplicationModal);
+    new HideWatcher(window, &loop);
+    window->show();
+    loop.exec(QEventLoop::DialogExec);
+}
+
+void TForm1::Action5Execute()
+{
+    const int index = selectedIndex();
+    std::unique_ptr<QWidget> editor(m_parts.editor ? m_parts.editor(this) : nullptr);
+    openModal(editor.get());
+    editor.reset();
+    if (index >= 0)
+        ReturnToPage(index);
+}
+
+void TForm1::Action6Execute()
+{
+    const int index = selectedIndex();
+    std::unique_ptr<QWidget> about(m_parts.about ? m_parts.about(this) : nullptr);
+    openModal(about.get());
+    about.reset();
+    if (index >= 0)
+        ReturnToPage(index);
+}
+
+void TForm1::onFocusChanged(QWidget *, QWidget *now)
+{
+    if (!now || now->window() != this)
+        return;
+    const bool entering = now == m_tree && m_lastFocus != m_tree;
+    m_lastFocus = now;
+    if (entering)
+        runHandler([this] { TreeView1Enter(); });
+}
+
+} // namespace tavenor

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "outlinemodel.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QDialog;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+namespace tavenor {
+
+class OutlineTreeView;
+class PageView;
+
+// What the main window is built from. The windows it opens are made through
+// these factories so that the navigator does not depend on them.
+struct TForm1Parts {
+    QString courseFolder;  // where indices.dat, paginas.txt and doc/ lie
+    PageView *view = nullptr; // taken over by the window
+    std::function<QDialog *(int &showPresentation, QWidget *parent)> presentation;
+    std::function<QWidget *(QWidget *parent)> editor;
+    std::function<QWidget *(QWidget *parent)> about;
+};
+
+// The course navigator.
+class TForm1 final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(TForm1Parts parts, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Window state other windows and tests look at.
+    bool Navigating = false;
+    int ShowPresentation = 0;
+    QStringList PageList;
+
+    PageView *HTML1() const { return m_view; }
+    OutlineTreeView *TreeView1() const { return m_tree; }
+    course::OutlineModel &outline() { return m_outline; }
+
+    // Handler for the hand-over request of a second copy.
+    void RestoreInstance();
+
+    // Navigation (navigation.cpp).
+    void ShowPage(const QString &name);
+    void ReturnToPage(int index);
+    void LoadIndex();
+    void LoadPages();
+    void TreeView1Click();
+    void TreeView1KeyUp(int key);
+    void TreeView1Expanding(int index);
+    void TreeView1Expanded(int index);
+    void TreeView1Collapsing(int index);
+    void TreeView1Enter();
+    void Action1Execute(); // Forward
+    void Action2Execute(); // Back
+    void Action3Execute(); // print the page
+
+    void Action4Execute(); // close
+    void Action5Execute(); // editor
+    void Action6Execute(); // About
+
+    // The absolute index of the selected entry, -1 when none is selected.
+    int selectedIndex() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildActions();
+    void buildMenuBar();
+    void buildNavigationBar();
+    void buildClientArea();
+    void connectTree();
+
+    void FormCreate();
+    void FormShow();
+    void FormPaint();
+    void FormClose();
+
+    void showPageOf(int index);
+    void selectEntry(int index);
+    void revealAndSelect(int index);
+    void openModal(QWidget *window);
+    void onFocusChanged(QWidget *old, QWidget *now);
+
+    TForm1Parts m_parts;
+    PageView *m_view = nullptr;
+    OutlineTreeView *m_tree = nullptr;
+    course::OutlineModel m_outline;
+    QDialog *m_presentation = nullptr;
+    QPointer<QWidget> m_lastFocus; // the control of this window that last had the focus
+    QImage m_bandTexture;
+    bool m_shown = false;
+    bool m_closing = false;
+    int m_revealing = 0; // > 0 while a selection by program opens chapters
+
+public:
+    // The actions and menus, named as in the window's layout.
+    QAction *Action1 = nullptr, *Action2 = nullptr, *Action3 = nullptr, *Action4 = nullptr,
+            *Action5 = nullptr, *Action6 = nullptr;
+    QAction *Copy1 = nullptr, *Cut1 = nullptr, *Paste1 = nullptr;
+    QMenu *Archivo1 = nullptr, *Ira1 = nullptr, *Editor1 = nullptr, *PopupMenu1 = nullptr;
+    QToolBar *ToolBar1 = nullptr, *ToolBar2 = nullptr;
+    QToolButton *ToolButton1 = nullptr, *ToolButton6 = nullptr, *ToolButton7 = nullptr,
+                *ToolButton8 = nullptr;
+    QToolButton *SpeedButton7 = nullptr, *SpeedButton8 = nullptr, *SpeedButton9 = nullptr,
+                *SpeedButton10 = nullptr, *SpeedButton11 = nullptr;
+};
+
+} // namespace tavenor
