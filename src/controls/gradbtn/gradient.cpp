@@ -91,66 +91,83 @@ void fillEllipse(QImage &img, int x1, int y1, int x2, int y2, QRgb colour)
     }
 }
 
-void fillPattern(QImage &img, TGradientStyle style, TColor begin, TColor end)
+std::vector<Shape> patternShapes(TGradientStyle style, int W, int H)
 {
-    const int W = img.width(), H = img.height();
-    if (img.isNull())
-        return;
+    std::vector<Shape> shapes;
     switch (style) {
     case gsHorizontal:
+        shapes.reserve(256);
         for (int k = 0; k <= 255; ++k)
-            fillBox(img, mulDiv(k, W, 256), 0, mulDiv(k + 1, W, 256), H, step(begin, end, k, 255));
+            shapes.push_back({mulDiv(k, W, 256), 0, mulDiv(k + 1, W, 256), H, false, k, 255});
         break;
     case gsVertical:
+        shapes.reserve(256);
         for (int k = 0; k <= 255; ++k)
-            fillBox(img, 0, mulDiv(k, H, 256), W, mulDiv(k + 1, H, 256), step(begin, end, k, 255));
+            shapes.push_back({0, mulDiv(k, H, 256), W, mulDiv(k + 1, H, 256), false, k, 255});
         break;
     case gsElliptic: {
-        // The boxes move by repeated addition, as the shapes are drawn.
+        // The boxes move by repeated addition and are truncated toward zero.
         double x1 = 0 - W / 4.0, y1 = 0 - H / 4.0;
         double x2 = W + W / 4.0, y2 = H + H / 4.0;
         const double dx = (W / 4.0 + W / 2.0) / 155, dy = (H / 4.0 + H / 2.0) / 155;
+        shapes.reserve(156);
         for (int k = 0; k <= 155; ++k) {
             x1 += dx;
             y1 += dy;
             x2 -= dx;
             y2 -= dy;
-            fillEllipse(img, int(x1), int(y1), int(x2), int(y2), step(begin, end, k, 155));
+            shapes.push_back({int(x1), int(y1), int(x2), int(y2), true, k, 155});
         }
         break;
     }
     case gsRectangle: {
         double x1 = 0, y1 = 0, x2 = W, y2 = H;
         const double dx = W / 2.0 / 255, dy = H / 2.0 / 255;
+        shapes.reserve(256);
         for (int k = 0; k <= 255; ++k) {
             x1 += dx;
             y1 += dy;
             x2 -= dx;
             y2 -= dy;
-            fillBox(img, int(x1), int(y1), int(x2), int(y2), step(begin, end, k, 255));
+            shapes.push_back({int(x1), int(y1), int(x2), int(y2), false, k, 255});
         }
         break;
     }
     case gsVertCenter: {
+        // Row n and its mirror; for h == 0 the divisor is 0 and every row is empty.
         const int h = H / 2;
+        shapes.reserve(2 * (h + 1));
         for (int n = 0; n <= h; ++n) {
-            const QRgb c = step(begin, end, n, h);
             const int a = mulDiv(n, h, h), b = mulDiv(n + 1, h, h);
-            fillBox(img, 0, a, W, b, c);
-            fillBox(img, 0, H - a, W, H - b, c);
+            shapes.push_back({0, a, W, b, false, n, h});
+            shapes.push_back({0, H - a, W, H - b, false, n, h});
         }
         break;
     }
     case gsHorizCenter: {
         const int h = W / 2;
+        shapes.reserve(2 * (h + 1));
         for (int n = 0; n <= h; ++n) {
-            const QRgb c = step(begin, end, n, h);
             const int a = mulDiv(n, h, h), b = mulDiv(n + 1, h, h);
-            fillBox(img, a, 0, b, H, c);
-            fillBox(img, W - a, 0, W - b, H, c);
+            shapes.push_back({a, 0, b, H, false, n, h});
+            shapes.push_back({W - a, 0, W - b, H, false, n, h});
         }
         break;
     }
+    }
+    return shapes;
+}
+
+void fillPattern(QImage &img, TGradientStyle style, TColor begin, TColor end)
+{
+    if (img.isNull())
+        return;
+    for (const Shape &s : patternShapes(style, img.width(), img.height())) {
+        const QRgb colour = step(begin, end, s.k, s.n);
+        if (s.ellipse)
+            fillEllipse(img, s.x1, s.y1, s.x2, s.y2, colour);
+        else
+            fillBox(img, s.x1, s.y1, s.x2, s.y2, colour);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QRgb>
 
+#include <vector>
+
 namespace tavenor {
 
 // Drawing primitives of the gradient button, on a 32-bit image, without
@@ -25,8 +27,19 @@ void fillBox(QImage &img, int x1, int y1, int x2, int y2, QRgb colour);
 // or on the ellipse. An empty box fills nothing.
 void fillEllipse(QImage &img, int x1, int y1, int x2, int y2, QRgb colour);
 
-// Fills the whole pattern of `style` from `begin` to `end`. Pixels the pattern
-// does not reach keep their content.
+// One shape of a pattern: its box, whether it is an ellipse (else a
+// rectangle), and its colour as step k of n.
+struct Shape {
+    int x1, y1, x2, y2;
+    bool ellipse;
+    int k, n;
+};
+
+// The shapes of `style` on a W x H image, in drawing order.
+std::vector<Shape> patternShapes(TGradientStyle style, int W, int H);
+
+// Fills the shapes of `style` from `begin` to `end`; later shapes cover
+// earlier ones, and pixels that no shape reaches keep their content.
 void fillPattern(QImage &img, TGradientStyle style, TColor begin, TColor end);
 
 // `rings` bevel rings from the outside in; each ring's top and left edges in
