@@ -25,10 +25,9 @@ namespace {
 // stuck client cannot pile up sockets in the running copy.
 constexpr int kRequestWaitMs = 5000;
 
-// QLocalServer binds its socket inside a temporary folder beside the final
-// path ("<path>XXXXXX/s") before moving it into place, so the final path must
-// leave room for that suffix within sockaddr_un::sun_path.
-constexpr qsizetype kMaxSocketPath = qsizetype(sizeof(sockaddr_un::sun_path)) - 1 - 8;
+// The longest socket path QLocalServer and QLocalSocket take: sun_path with
+// room for the terminating NUL and one byte Qt keeps in reserve.
+constexpr qsizetype kMaxSocketPath = qsizetype(sizeof(sockaddr_un::sun_path)) - 2;
 
 } // namespace
 

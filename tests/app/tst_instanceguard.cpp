@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <future>
 #include <memory>
 
 using tavenor::InstanceGuard;
@@ -74,6 +75,18 @@ void stop(QProcess &process)
     process.waitForFinished(kProcessWaitMs);
 }
 
+// sendRestore() to a server of this process: the request goes from another
+// thread while this one runs the event loop that serves it.
+bool sendFromThread(const QString &name)
+{
+    auto sent = std::async(std::launch::async,
+                           [name] { return InstanceGuard::sendRestore(name, kProcessWaitMs); });
+    if (!QTest::qWaitFor([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                         kProcessWaitMs))
+        return false;
+    return sent.get();
+}
+
 QStringList lines(const QString &file)
 {
     QFile f(file);
@@ -94,6 +107,8 @@ private slots:
     void lockExcludesSameNameOnly();
     void requestMustMatchExactly_data();
     void requestMustMatchExactly();
+    void longNames_data();
+    void longNames();
     void staleSocketFileDoesNotBlock();
     void sendWithoutServerFails();
     void secondCopyHandsOverAndExits();
@@ -211,6 +226,39 @@ void InstanceGuardTest::requestMustMatchExactly()
     QCOMPARE(reply, QByteArray());
 }
 
+void InstanceGuardTest::longNames_data()
+{
+    QTest::addColumn<int>("extra"); // bytes beyond the longest usable socket path
+    QTest::addColumn<bool>("plainFileNames");
+    QTest::newRow("longest socket path") << 0 << true;
+    QTest::newRow("one byte more") << 1 << false;
+    QTest::newRow("longer than a file name") << 300 << false;
+}
+
+// A name too long for a socket path still gets a guard and a working
+// hand-over (under a digest of the name).
+void InstanceGuardTest::longNames()
+{
+    QFETCH(int, extra);
+    QFETCH(bool, plainFileNames);
+
+    RuntimeDir runtime;
+    const int longest = 106; // sizeof(sockaddr_un::sun_path) - 2
+    const qsizetype fixed = QFile::encodeName(runtime.path(QStringLiteral(".socket"))).size();
+    const QString name(longest - fixed + extra, QLatin1Char('n'));
+
+    InstanceGuard guard(name);
+    QCOMPARE(guard.socketPath().contains(name), plainFileNames);
+    QCOMPARE(guard.lockFilePath().contains(name), plainFileNames);
+    QVERIFY(guard.tryAcquire());
+    QVERIFY(guard.holdsLock());
+    QVERIFY(!InstanceGuard(name).tryAcquire());
+    int restores = 0;
+    QVERIFY(guard.listen([&] { ++restores; }));
+    QVERIFY(sendFromThread(name));
+    QCOMPARE(restores, 1);
+}
+
 // A socket file left behind without a lock holder (here a plain file) is
 // replaced by the copy that takes the guard.
 void InstanceGuardTest::staleSocketFileDoesNotBlock()
@@ -226,15 +274,7 @@ void InstanceGuardTest::staleSocketFileDoesNotBlock()
     QVERIFY(guard.tryAcquire());
     int restores = 0;
     QVERIFY(guard.listen([&] { ++restores; }));
-
-    QLocalSocket client;
-    QByteArray reply;
-    connect(&client, &QLocalSocket::readyRead, this, [&] { reply += client.readAll(); });
-    client.connectToServer(guard.socketPath());
-    QVERIFY(client.waitForConnected(kProcessWaitMs));
-    client.write(InstanceGuard::restoreRequest());
-    client.flush();
-    QTRY_COMPARE(reply, InstanceGuard::restoreReply());
+    QVERIFY(sendFromThread(QStringLiteral("viewer")));
     QCOMPARE(restores, 1);
 }
 
