@@ -107,6 +107,9 @@ private slots:
     void lockExcludesSameNameOnly();
     void requestMustMatchExactly_data();
     void requestMustMatchExactly();
+    void missingRuntimeFolderIsCreatedPrivate();
+    void guardThatCannotBeMadeDoesNotStop_data();
+    void guardThatCannotBeMadeDoesNotStop();
     void longNames_data();
     void longNames();
     void staleSocketFileDoesNotBlock();
@@ -224,6 +227,48 @@ void InstanceGuardTest::requestMustMatchExactly()
     QTRY_COMPARE(goodReply, InstanceGuard::restoreReply());
     QCOMPARE(restores, 1);
     QCOMPARE(reply, QByteArray());
+}
+
+void InstanceGuardTest::missingRuntimeFolderIsCreatedPrivate()
+{
+    RuntimeDir runtime;
+    const QString folder = runtime.path(QStringLiteral("run"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+
+    InstanceGuard guard(QStringLiteral("viewer"));
+    QVERIFY(guard.tryAcquire());
+    QVERIFY(guard.holdsLock());
+    QCOMPARE(QFileInfo(guard.lockFilePath()).absolutePath(), folder);
+    QCOMPARE(QFileInfo(folder).permissions() & 0x0777,
+             QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+void InstanceGuardTest::guardThatCannotBeMadeDoesNotStop_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("folder at the lock path") << "folder";
+    QTest::newRow("link at the lock path") << "link";
+}
+
+// When the lock file cannot be opened, every copy runs as a first copy,
+// unprotected, and none of them touches the socket path.
+void InstanceGuardTest::guardThatCannotBeMadeDoesNotStop()
+{
+    QFETCH(QString, obstacle);
+
+    RuntimeDir runtime;
+    InstanceGuard guard(QStringLiteral("viewer"));
+    if (obstacle == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(guard.lockFilePath()));
+    else
+        QVERIFY(QFile::link(runtime.path(QStringLiteral("elsewhere")), guard.lockFilePath()));
+
+    QVERIFY(guard.tryAcquire());
+    QVERIFY(!guard.holdsLock());
+    QVERIFY(!guard.listen([] {}));
+    QVERIFY(!QFileInfo::exists(guard.socketPath()));
+    QVERIFY(InstanceGuard(QStringLiteral("viewer")).tryAcquire());
+    QVERIFY(!QFileInfo::exists(runtime.path(QStringLiteral("elsewhere"))));
 }
 
 void InstanceGuardTest::longNames_data()
