@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -88,6 +89,8 @@ TForm1::TForm1(TForm1Parts parts, QWidget *parent)
     buildClientArea();
     connectTree();
 
+    // The viewer's own copy, cut and paste keys are switched off (see eventFilter).
+    qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *old, QWidget *now) { onFocusChanged(old, now); });
 
@@ -96,7 +99,26 @@ TForm1::TForm1(TForm1Parts parts, QWidget *parent)
 
 TForm1::~TForm1()
 {
+    qApp->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // Copy, Cut and Paste belong to the window's disabled standard actions:
+    // their keys must not reach the page engine either.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && m_view && (widget == m_view || m_view->isAncestorOf(widget))) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
+                || key->matches(QKeySequence::Paste)) {
+                event->accept();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::buildActions()
