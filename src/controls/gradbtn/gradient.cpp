@@ -62,8 +62,14 @@ void fillBox(QImage &img, int x1, int y1, int x2, int y2, QRgb colour)
     y1 = std::max(y1, 0);
     x2 = std::min(x2, img.width());
     y2 = std::min(y2, img.height());
-    for (int y = y1; y < y2; ++y)
-        std::fill(row(img, y) + x1, row(img, y) + std::max(x1, x2), colour);
+    if (x1 >= x2 || y1 >= y2)
+        return;
+    uchar *bits = img.bits(); // one detach check for the whole box
+    const qsizetype bpl = img.bytesPerLine();
+    for (int y = y1; y < y2; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(bits + y * bpl);
+        std::fill(line + x1, line + x2, colour);
+    }
 }
 
 void fillEllipse(QImage &img, int x1, int y1, int x2, int y2, QRgb colour)
@@ -77,6 +83,10 @@ void fillEllipse(QImage &img, int x1, int y1, int x2, int y2, QRgb colour)
     const double cx = (double(x1) + x2) / 2.0, cy = (double(y1) + y2) / 2.0;
     const double a = (double(x2) - x1) / 2.0, b = (double(y2) - y1) / 2.0;
     const int top = std::max(y1, 0), bottom = std::min(y2, img.height());
+    if (top >= bottom || x2 <= 0 || x1 >= img.width())
+        return;
+    uchar *bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
     for (int y = top; y < bottom; ++y) {
         const double v = (y + 0.5 - cy) / b;
         const double t = 1.0 - v * v;
@@ -86,8 +96,10 @@ void fillEllipse(QImage &img, int x1, int y1, int x2, int y2, QRgb colour)
         // Pixel x is inside when its centre x + 0.5 lies in [cx - half, cx + half].
         const int xs = std::max(int(std::ceil(cx - half - 0.5)), std::max(x1, 0));
         const int xe = std::min(int(std::floor(cx + half - 0.5)), std::min(x2, img.width()) - 1);
-        if (xs <= xe)
-            std::fill(row(img, y) + xs, row(img, y) + xe + 1, colour);
+        if (xs <= xe) {
+            QRgb *line = reinterpret_cast<QRgb *>(bits + y * bpl);
+            std::fill(line + xs, line + xe + 1, colour);
+        }
     }
 }
 
