@@ -4,6 +4,7 @@
 #include "error.h"
 #include "posixfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -14,7 +15,9 @@ namespace tavenor::course {
 namespace {
 
 constexpr char kCtrlZ = '\x1A';
-constexpr qint64 kBlock = 64 * 1024;
+// Reads start small and grow, so that short lists cost little and long ones take few reads.
+constexpr qint64 kFirstBlock = 4 * 1024;
+constexpr qint64 kMaxBlock = 1024 * 1024;
 
 struct Span {
     qsizetype begin;
@@ -81,11 +84,12 @@ void readPageList(QIODevice &file, QStringList &out)
     QByteArray data;
     bool failed = false;
     int errorCode = 0;
+    qint64 block = kFirstBlock;
     for (;;) {
         const qsizetype used = data.size();
-        data.resize(used + kBlock);
+        data.resize(used + block);
         errno = 0;
-        const qint64 got = file.read(data.data() + used, kBlock);
+        const qint64 got = file.read(data.data() + used, block);
         const int errnoAfterRead = errno;
         if (got < 0) {
             data.resize(used);
@@ -100,6 +104,8 @@ void readPageList(QIODevice &file, QStringList &out)
         }
         if (got == 0)
             break;
+        if (got == block)
+            block = std::min(block * 2, kMaxBlock);
     }
 
     const std::vector<Span> spans = cutEntries(data, !failed);

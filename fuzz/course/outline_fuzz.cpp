@@ -1,0 +1,110 @@
+// The outline reader: cutting, tree building and the icon pass, with the tree's invariants
+// checked on every input.
+
+#include "coursetext.h"
+#include "error.h"
+#include "outline.h"
+#include "seeds.h"
+
+#include <cstdlib>
+
+using namespace tavenor;
+using namespace tavenor::course;
+
+#define CHECK(cond)                                                                               \
+    do {                                                                                          \
+        if (!(cond))                                                                              \
+            std::abort();                                                                         \
+    } while (0)
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    tavenor::fuzz::addSeedInputs(argc, argv, TAVENOR_SEED_DIR);
+    return 0;
+}
+
+namespace {
+
+// The entries must form a pre-order tree with consistent links, rows and child counts.
+void checkTree(const std::vector<OutlineEntry> &entries)
+{
+    std::vector<int> children(entries.size(), 0);
+    int top = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const OutlineEntry &e = entries[i];
+        CHECK(e.parent >= -1 && e.parent < int(i));
+        if (e.parent < 0) {
+            CHECK(e.depth == 0);
+            CHECK(e.row == top++);
+        } else {
+            CHECK(e.depth == entries[size_t(e.parent)].depth + 1);
+            CHECK(e.row == children[size_t(e.parent)]++);
+            // The parent is the previous entry or one of its ancestors.
+            int a = int(i) - 1;
+            while (a >= 0 && a != e.parent)
+                a = entries[size_t(a)].parent;
+            CHECK(a == e.parent);
+        }
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        CHECK(entries[i].childCount == children[i]);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const std::vector<OutlineLine> lines = splitOutline(bytes);
+    for (const OutlineLine &line : lines) {
+        CHECK(line.depth >= 0);
+        CHECK(!line.text.contains('\r') && !line.text.contains('\n') && !line.text.contains('\0'));
+        CHECK(line.text.isEmpty() || (line.text[0] != ' ' && line.text[0] != '\t'));
+    }
+
+    std::vector<OutlineEntry> viaLines;
+    bool failedViaLines = false;
+    QString messageViaLines;
+    try {
+        buildOutline(lines, viaLines);
+        CHECK(viaLines.size() == lines.size());
+    } catch (const Error &e) {
+        failedViaLines = true;
+        messageViaLines = e.message();
+        CHECK(viaLines.size() < lines.size());
+        CHECK(e.message().startsWith(QLatin1String("Invalid level (")));
+    }
+    checkTree(viaLines);
+    for (size_t i = 0; i < viaLines.size(); ++i) {
+        if (i > 0)
+            CHECK(viaLines[i].depth == lines[i].depth);
+    }
+
+    // The loader's direct path must agree with the line-by-line one.
+    std::vector<OutlineEntry> direct;
+    bool failedDirect = false;
+    try {
+        buildOutlineFromBytes(bytes, direct);
+    } catch (const Error &e) {
+        failedDirect = true;
+        CHECK(e.message() == messageViaLines);
+    }
+    CHECK(failedDirect == failedViaLines);
+    CHECK(direct.size() == viaLines.size());
+    for (size_t i = 0; i < direct.size(); ++i) {
+        CHECK(direct[i].text == viaLines[i].text);
+        CHECK(direct[i].parent == viaLines[i].parent);
+    }
+
+    assignIcons(direct);
+    for (const OutlineEntry &e : direct)
+        CHECK(e.image == (e.childCount > 0 ? 2 * e.depth : 8));
+
+    // Decoding never loses characters: UTF-8 round-trips, Windows-1252 gives one per byte.
+    const QString text = decodeCourseText(bytes);
+    if (isValidUtf8(bytes))
+        CHECK(text.toUtf8() == bytes);
+    else
+        CHECK(text.size() == bytes.size());
+    return 0;
+}

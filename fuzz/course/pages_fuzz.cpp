@@ -1,0 +1,85 @@
+// The page-list reader over an in-memory device. The first input byte picks how many bytes each
+// read hands out, so that line ends and Ctrl-Z fall across reads; the result must not depend on it.
+
+#include "error.h"
+#include "pagelist.h"
+#include "seeds.h"
+
+#include <QBuffer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+using namespace tavenor;
+using namespace tavenor::course;
+
+#define CHECK(cond)                                                                               \
+    do {                                                                                          \
+        if (!(cond))                                                                              \
+            std::abort();                                                                         \
+    } while (0)
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    tavenor::fuzz::addSeedInputs(argc, argv, TAVENOR_SEED_DIR);
+    return 0;
+}
+
+namespace {
+
+class ChunkedDevice : public QIODevice {
+public:
+    ChunkedDevice(QByteArray data, qint64 step) : m_data(std::move(data)), m_step(step)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *out, qint64 maxSize) override
+    {
+        const qint64 n = std::min({maxSize, m_step, qint64(m_data.size()) - m_pos});
+        std::memcpy(out, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_step;
+    qint64 m_pos = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const qint64 step = 1 + data[0] % 16;
+    QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QStringList whole;
+    readPageList(buffer, whole);
+
+    ChunkedDevice chunked(bytes, step);
+    QStringList pieces;
+    readPageList(chunked, pieces);
+    CHECK(whole == pieces);
+
+    // Entries hold no CR and no Ctrl-Z, and there are no more of them than line ends plus one.
+    const qsizetype end = bytes.indexOf('\x1A') < 0 ? bytes.size() : bytes.indexOf('\x1A');
+    const qsizetype crs = QByteArrayView(bytes).first(end).count('\r');
+    CHECK(whole.size() <= crs + 1);
+    qsizetype chars = 0;
+    for (const QString &s : whole) {
+        CHECK(!s.contains(u'\r') && !s.contains(QChar(0x1A)));
+        chars += s.size();
+    }
+    CHECK(chars <= end);
+    return 0;
+}
