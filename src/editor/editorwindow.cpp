@@ -59,7 +59,8 @@ TForm3::TForm3(const QString &startFolder, QWidget *parent)
     for (const char *name : imageFiles)
         ImageList1.append(QIcon(QStringLiteral(":/editor/%1.svg").arg(QLatin1String(name))));
 
-    ControlBar1 = new QMainWindow(this, Qt::Widget);
+    ControlBar1 = new QMainWindow(this);
+    ControlBar1->setWindowFlags(Qt::Widget); // a main window is a window unless told otherwise
     ControlBar1->setObjectName(QStringLiteral("ControlBar1"));
     ControlBar1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     ControlBar1->setFocusPolicy(Qt::NoFocus);
@@ -296,7 +297,6 @@ void TForm3::buildToolBars()
     QPalette info = ToolBar1->palette();
     info.setColor(QPalette::Window, info.color(QPalette::ToolTipBase));
     ToolBar1->setPalette(info);
-    ToolBar1->setMaximumWidth(166 + 11);
     auto menuButton = [this](const char *name, QMenu *m) {
         auto *button = new QToolButton(ToolBar1);
         button->setObjectName(QLatin1String(name));
@@ -420,7 +420,9 @@ void TForm3::buildDialogs()
         FontDialog1->setColor(attributes.color);
         if (FontDialog1->exec() != QDialog::Accepted)
             return false;
+        const int charset = attributes.charset; // not offered by the dialog
         attributes = TextAttributes::fromFont(FontDialog1->selectedFont(), FontDialog1->color());
+        attributes.charset = charset;
         return true;
     };
 }
@@ -453,6 +455,16 @@ QAction *TForm3::enabledShortcutAction(const QKeyEvent *event) const
 
 bool TForm3::eventFilter(QObject *watched, QEvent *event)
 {
+    // Tab and Shift+Tab move the focus, never into the text; the rich edit
+    // being the window's one focusable control, the focus stays where it is.
+    if (watched == RichEdit1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
     // The action list sees each key before the rich edit: an enabled action
     // whose shortcut matches takes the key; anything else reaches the text.
     if (watched == RichEdit1

@@ -1,5 +1,7 @@
 #include "textattributes.h"
 
+#include "rtf/rtf.h"
+
 #include <QTextCharFormat>
 
 namespace tavenor {
@@ -41,7 +43,12 @@ TextAttributes TextAttributes::effective(const QTextCharFormat &format, const QF
                                  && format.foreground().style() != Qt::NoBrush
                              ? format.foreground().color()
                              : defaultColor;
-    return fromFont(f, color);
+    TextAttributes a = fromFont(f, color);
+    if (format.hasProperty(rtf::CharsetProperty))
+        a.charset = format.intProperty(rtf::CharsetProperty);
+    if (format.hasProperty(rtf::PitchProperty))
+        a.fixedPitch = format.intProperty(rtf::PitchProperty) == 1;
+    return a;
 }
 
 QTextCharFormat TextAttributes::charFormat() const
@@ -51,6 +58,8 @@ QTextCharFormat TextAttributes::charFormat() const
     if (size > 0)
         f.setFontPointSize(size);
     f.setFontFixedPitch(fixedPitch);
+    f.setProperty(rtf::CharsetProperty, charset);
+    f.setProperty(rtf::PitchProperty, fixedPitch ? 1 : 0);
     f.setForeground(color);
     return f;
 }

@@ -18,6 +18,7 @@ struct TextAttributes {
     qreal size = 0;
     QColor color;
     bool fixedPitch = false;
+    int charset = 0; // the character set named in RTF font tables (0 = ANSI)
     int style = 0;
 
     QFont font() const;
