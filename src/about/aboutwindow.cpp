@@ -62,7 +62,6 @@ TForm2::TForm2(QWidget *parent)
     QFont buttonFont(QStringLiteral("Arial"));
     buttonFont.setPointSize(8);
     buttonFont.setBold(true);
-    buttonFont.setResolveMask(QFont::AllPropertiesResolved);
     GradBtn1->setFont(buttonFont);
     GradBtn1->setFontColor(clNavy);
     GradBtn1->setTabStop(true);

@@ -386,7 +386,18 @@ void TGradBtn::focusOutEvent(QFocusEvent *event)
 void TGradBtn::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange && !m_applyingPreset)
+    if (event->type() != QEvent::FontChange || m_fixingFont)
+        return;
+    // A font assigned with only some attributes set would take the rest from
+    // the parent from now on; the button keeps a font wholly its own.
+    if (font().resolveMask() != QFont::AllPropertiesResolved) {
+        QFont own = font();
+        own.setResolveMask(QFont::AllPropertiesResolved);
+        m_fixingFont = true;
+        setFont(own);
+        m_fixingFont = false;
+    }
+    if (!m_applyingPreset)
         requestRepaint();
 }
 

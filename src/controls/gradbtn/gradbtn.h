@@ -158,6 +158,7 @@ private:
     // of a double click): its release inside the button clicks.
     bool m_clickArmed = false;
     bool m_applyingPreset = false;
+    bool m_fixingFont = false;
 
     QImage m_buffer;
     int m_repaintRequests = 0;

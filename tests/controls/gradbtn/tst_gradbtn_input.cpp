@@ -121,6 +121,18 @@ void TestGradBtnInput::defaults()
     const QFont own = b.font();
     parent.setFont(big);
     QCOMPARE(b.font(), own);
+    // Also after a font that names only some attributes.
+    QFont arial(QStringLiteral("Arial"));
+    arial.setBold(true);
+    b.setFont(arial);
+    const int size = b.font().pointSize();
+    QFont bigger = big;
+    bigger.setPointSize(40);
+    bigger.setItalic(true);
+    parent.setFont(bigger);
+    QCOMPARE(b.font().pointSize(), size);
+    QVERIFY(!b.font().italic());
+    QCOMPARE(b.font().family(), QStringLiteral("Arial"));
     // The ordinals.
     QCOMPARE(int(gsHorizCenter), 5);
     QCOMPARE(int(tsInset), 2);
