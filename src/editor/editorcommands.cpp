@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -85,8 +86,10 @@ void TForm3::Action3Execute()
 
     // The new content goes to a temporary file that replaces the old one only
     // once it is completely written: a failed save leaves the old file as it was.
+    // Unbuffered, so that a short write (a full disk) is seen here: a buffered
+    // flush can lose it and commit a cut file.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Error(QStringLiteral("Cannot create file %1").arg(path));
     if (file.write(data) != data.size() || !file.commit())
         throw Error(QStringLiteral("Failed to Save Stream"));
@@ -142,10 +145,11 @@ void TForm3::loadFile(const QString &path)
     document->clearUndoRedoStacks();
     document->setModified(false);
 
-    QTextDocument *old = RichEdit1->document();
+    // The rich edit deletes the document it made itself; ours we delete.
+    QPointer<QTextDocument> old = RichEdit1->document();
     document->setParent(RichEdit1);
     RichEdit1->setDocument(document.release());
-    if (old->parent() == RichEdit1)
+    if (old && old->parent() == RichEdit1)
         delete old;
     RichEdit1->moveCursor(QTextCursor::Start);
     RichEdit1SelectionChange();

@@ -2,6 +2,7 @@
 
 #include "editorwindow.h"
 #include "errorreport.h"
+#include "handler.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,6 +64,12 @@ struct EditorFixture {
     }
     EditorFixture(const EditorFixture &) = delete;
     EditorFixture &operator=(const EditorFixture &) = delete;
+
+    // Runs a command as the window's controls do: an error goes to the report.
+    void run(void (TForm3::*command)())
+    {
+        runHandler([this, command] { (window->*command)(); });
+    }
 
     QTextEdit *edit() const { return window->richEdit(); }
     QString path(const QString &name) const { return folder.filePath(name); }
