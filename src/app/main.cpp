@@ -72,6 +72,7 @@ int main(int argc, char *argv[])
                 tavenor::runHandler([&] { main->RestoreInstance(); });
         });
         form->show();
+        form->activateWindow(); // also where no window manager hands out the focus
     } catch (const tavenor::Error &e) {
         return startupFailed(QStringLiteral("Error"), e.message());
     } catch (const std::exception &e) {

@@ -291,6 +291,7 @@ void TForm1::buildClientArea()
     layout->addWidget(m_view, 1);
     setCentralWidget(central);
     setTabOrder(m_tree, m_view);
+    m_tree->setFocus(); // first in tab order: it takes the focus when the window is activated
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
