@@ -2,7 +2,6 @@
 #include "editorwindow.h"
 
 #include "error.h"
-#include "printjob.h"
 #include "rtf/rtf.h"
 
 #include <QAction>
@@ -108,9 +107,8 @@ void TForm3::Action4Execute()
 
 void TForm3::Action5Execute()
 {
-    PrintJob::requireDefaultPrinter();
     const auto document = withDefaultsMadeExplicit(*RichEdit1->document(), defaultAttributes().color);
-    PrintJob::submitPdf(PrintJob::documentToPdf(*document), windowTitle());
+    printDocument(*document, windowTitle());
 }
 
 void TForm3::Action6Execute()

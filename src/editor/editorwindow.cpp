@@ -2,11 +2,13 @@
 
 #include "fontdialog.h"
 #include "handler.h"
+#include "printjob.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -47,7 +49,7 @@ QFont windowFont()
 
 TForm3::TForm3(const QString &startFolder, QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_lastFolder(startFolder)
+    , m_lastFolder(QDir(startFolder).absolutePath())
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Editor de texto"));
@@ -414,6 +416,10 @@ void TForm3::buildDialogs()
         if (SaveDialog1->exec() != QDialog::Accepted)
             return QString();
         return SaveDialog1->selectedFiles().value(0);
+    };
+    printDocument = [](const QTextDocument &document, const QString &title) {
+        PrintJob::requireDefaultPrinter();
+        PrintJob::submitPdf(PrintJob::documentToPdf(document), title);
     };
     getFont = [this](TextAttributes &attributes) {
         FontDialog1->setSelectedFont(attributes.font());

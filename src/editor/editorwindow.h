@@ -13,6 +13,7 @@ class QAction;
 class QFileDialog;
 class QMainWindow;
 class QMenu;
+class QTextDocument;
 class QTextEdit;
 class QToolBar;
 class QToolButton;
@@ -45,6 +46,9 @@ public:
     std::function<QString(const QString &folder)> getOpenFileName;
     std::function<QString(const QString &folder, const QString &proposed)> getSaveFileName;
     std::function<bool(TextAttributes &attributes)> getFont;
+    // Prints a finished document as one job titled `title`; by default on
+    // the default printer, failing when there is none.
+    std::function<void(const QTextDocument &document, const QString &title)> printDocument;
 
     // The folder relative document names and the file dialogs start from.
     QString lastFolder() const { return m_lastFolder; }

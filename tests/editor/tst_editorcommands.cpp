@@ -98,6 +98,7 @@ private slots:
     void saveErrors();
     void realDialogsFollowLastFolder();
     void printWithoutPrinter();
+    void printSubmitsWholeDocument();
     void fontCommand_data();
     void fontCommand();
     void alignment_data();
@@ -253,6 +254,8 @@ void TestEditorCommands::openErrors_data()
     QTest::newRow("folder") << "sub" << "Cannot open file %1.";
     // Reading this file fails with an I/O error from its first byte.
     QTest::newRow("read error") << "/proc/self/mem" << "Failed to Load Stream.";
+    // Neither RTF nor text: a NUL byte outside UTF-16.
+    QTest::newRow("binary") << "binary.dat" << "Failed to Load Stream.";
 }
 
 void TestEditorCommands::openErrors()
@@ -261,6 +264,7 @@ void TestEditorCommands::openErrors()
     QFETCH(QString, message);
     EditorFixture f;
     QDir(f.folder.path()).mkdir(QStringLiteral("sub"));
+    writeFile(f.path(QStringLiteral("binary.dat")), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     f.edit()->setPlainText(QStringLiteral("se queda"));
     f.openName = QDir(f.folder.path()).absoluteFilePath(name);
     f.run(&TForm3::Action2Execute);
@@ -391,6 +395,39 @@ void TestEditorCommands::printWithoutPrinter()
     QCOMPARE(f.text(), QStringLiteral("para imprimir"));
     f.action("Imprimir1")->trigger();
     QCOMPARE(f.reports.size(), 2);
+}
+
+void TestEditorCommands::printSubmitsWholeDocument()
+{
+    EditorFixture f;
+    // Text with no attributes of its own is printed as the editor shows it.
+    TextAttributes bold = f.window->defaultAttributes();
+    bold.style = TextAttributes::Bold;
+    f.window->getFont = [&](TextAttributes &a) {
+        a = bold;
+        return true;
+    };
+    f.edit()->setPlainText(QString(300, QLatin1Char('\n')) + QStringLiteral("fin"));
+    f.run(&TForm3::Action11Execute);
+    f.saveName = f.path(QString(40, QLatin1Char('n')));
+    f.run(&TForm3::Action4Execute);
+    QString title, text;
+    bool allBold = true;
+    int calls = 0;
+    f.window->printDocument = [&](const QTextDocument &doc, const QString &t) {
+        ++calls;
+        title = t;
+        text = doc.toPlainText();
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                allBold = allBold && it.fragment().charFormat().fontWeight() == QFont::Bold;
+    };
+    f.button("ToolButton12")->click();
+    QCOMPARE(calls, 1);
+    QCOMPARE(title, f.saveName); // PrintJob cuts it to 31 characters
+    QCOMPARE(text, f.text());
+    QVERIFY(allBold);
+    QVERIFY(f.reports.isEmpty());
 }
 
 void TestEditorCommands::fontCommand_data()
