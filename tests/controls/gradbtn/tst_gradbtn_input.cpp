@@ -84,7 +84,8 @@ private slots:
     void swapColorsOff();
     void releaseWithoutPress();
     void swapColorsChangedWhileHeld();
-    void failingClickHandler();
+    void failingHandlers_data();
+    void failingHandlers();
     void popupMenuOnRightRelease();
     void keys_data();
     void keys();
@@ -439,19 +440,41 @@ void TestGradBtnInput::swapColorsChangedWhileHeld()
     QCOMPARE(fx.btn->EndColor(), clAqua);
 }
 
-void TestGradBtnInput::failingClickHandler()
+void TestGradBtnInput::failingHandlers_data()
 {
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QStringList>("events");
+    // The press still counts towards a click; only the pressed look is lost.
+    QTest::newRow("OnMouseDown") << QStringLiteral("down")
+                                 << QStringList{"click up=1 begin=" + navy, "up left up=1 begin=" + navy};
+    QTest::newRow("OnClick") << QStringLiteral("click") << QStringList{"down left up=1 begin=" + navy};
+    QTest::newRow("OnMouseUp") << QStringLiteral("up")
+                               << QStringList{"down left up=1 begin=" + navy, "click up=0 begin=" + aqua};
+}
+
+void TestGradBtnInput::failingHandlers()
+{
+    QFETCH(QString, failing);
+    QFETCH(QStringList, events);
     Fixture fx;
     QStringList reports;
     ErrorReport::setSink([&](const QString &text) { reports << text; });
-    fx.btn->OnClick = [](TGradBtn *) { throw Error(QStringLiteral("Cannot open file x")); };
+    auto fail = [] { throw Error(QStringLiteral("Cannot open file x")); };
+    if (failing == QLatin1String("down"))
+        fx.btn->OnMouseDown = [&](TGradBtn *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { fail(); };
+    else if (failing == QLatin1String("click"))
+        fx.btn->OnClick = [&](TGradBtn *) { fail(); };
+    else
+        fx.btn->OnMouseUp = [&](TGradBtn *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { fail(); };
     QTest::mouseClick(fx.btn, Qt::LeftButton, {}, QPoint(10, 10));
     ErrorReport::setSink({});
+    // The report shows the error; the handler ended there, and the button is
+    // back in its released look with its colours in place.
     QCOMPARE(reports, QStringList{QStringLiteral("Cannot open file x.")});
-    // The error ended the handler (no OnMouseUp) but the look is restored.
-    QCOMPARE(fx.log, QStringList{"down left up=1 begin=" + navy});
+    QCOMPARE(fx.log, events);
     QVERIFY(fx.btn->BtnUp());
     QCOMPARE(fx.btn->BeginColor(), clNavy);
+    QCOMPARE(fx.btn->EndColor(), clAqua);
 }
 
 void TestGradBtnInput::popupMenuOnRightRelease()

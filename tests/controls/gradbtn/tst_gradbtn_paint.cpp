@@ -64,6 +64,7 @@ private slots:
     void captionLayers_data();
     void captionLayers();
     void captionMovesWhenPressed();
+    void captionDrawnLiterally();
     void paintCopiesBufferToWindow();
 };
 
@@ -418,6 +419,33 @@ void TestGradBtnPaint::captionMovesWhenPressed()
             QCOMPARE(px(pressed, x + 1, y + 1), px(released, x, y));
     // The gradient stayed in place: SwapColors is off.
     QCOMPARE(b.BeginColor(), clNavy);
+}
+
+void TestGradBtnPaint::captionDrawnLiterally()
+{
+    // The ampersand is a character like any other; a caption wider than the
+    // button starts left of it and is cut at both sides.
+    auto inkColumns = [](const QString &caption, int width) {
+        TGradBtn b;
+        b.resize(width, 25);
+        bareButton(b, gsHorizontal);
+        b.setBeginColor(clWhite);
+        b.setEndColor(clWhite);
+        b.setTextStyle(tsNormal);
+        b.setCaption(caption);
+        b.renderBuffer();
+        QSet<int> columns;
+        for (const auto &p : ink(b.BufferBitmap(), qRgb(255, 255, 255)))
+            columns.insert(p.first);
+        return columns;
+    };
+    const QSet<int> ab = inkColumns(QStringLiteral("AB"), 75);
+    const QSet<int> aAmpB = inkColumns(QStringLiteral("A&B"), 75);
+    QVERIFY(!ab.isEmpty());
+    QVERIFY(aAmpB.size() > ab.size() + 3);
+    const QSet<int> wide = inkColumns(QStringLiteral("WWWWWWWWWWWWWWWWWWWW"), 75);
+    QVERIFY(wide.contains(0));
+    QVERIFY(wide.contains(74));
 }
 
 void TestGradBtnPaint::paintCopiesBufferToWindow()
