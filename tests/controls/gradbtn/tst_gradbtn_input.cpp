@@ -536,14 +536,22 @@ void TestGradBtnInput::keys()
 void TestGradBtnInput::mouseLeavesFocusAlone()
 {
     Fixture fx;
+    int enters = 0, exits = 0;
+    fx.btn->OnEnter = [&](TGradBtn *) { ++enters; };
+    fx.btn->OnExit = [&](TGradBtn *) { ++exits; };
     QVERIFY(fx.edit->hasFocus());
     QTest::mouseClick(fx.btn, Qt::LeftButton, {}, QPoint(10, 10));
     QCOMPARE(fx.log.size(), 3);
     QVERIFY(fx.edit->hasFocus());
     QVERIFY(!fx.btn->hasFocus());
-    // Tab reaches it.
+    QCOMPARE(enters, 0);
+    // Tab reaches it, and leaves it again.
     QTest::keyClick(fx.edit, Qt::Key_Tab);
     QVERIFY(fx.btn->hasFocus());
+    QCOMPARE(enters, 1);
+    QTest::keyClick(fx.btn, Qt::Key_Tab);
+    QVERIFY(fx.edit->hasFocus());
+    QCOMPARE(exits, 1);
 }
 
 void TestGradBtnInput::disabledGetsNoInput()
