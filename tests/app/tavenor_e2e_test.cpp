@@ -1,0 +1,235 @@
+// The real program under its own X server: the single-copy rules, start-up
+// failure, the presentation before the main window, the exit code.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+QString command(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+struct Window {
+    QString id;
+    QSize size;
+};
+
+// Visible windows titled exactly `title` that belong to process `pid`.
+QList<Window> windows(qint64 pid, const QString &title)
+{
+    QList<Window> found;
+    const QStringList ids = command(QStringLiteral("xdotool"),
+                                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')})
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &id : ids) {
+        if (command(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), id}).toLongLong() != pid)
+            continue;
+        const QString geometry = command(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), id});
+        const auto m = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(geometry);
+        found.append({id, QSize(m.captured(1).toInt(), m.captured(2).toInt())});
+    }
+    return found;
+}
+
+QList<Window> mainWindows(qint64 pid)
+{
+    QList<Window> result;
+    for (const Window &w : windows(pid, QStringLiteral("ORVANEL")))
+        if (w.size.width() > 500)
+            result.append(w);
+    return result;
+}
+
+void pressKeys(const QString &window, const QStringList &keys)
+{
+    command(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    command(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + keys);
+}
+
+bool minimised(const QString &window)
+{
+    return command(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
+        .contains(QStringLiteral("Iconic"));
+}
+
+} // namespace
+
+class TavenorEndToEnd : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir runtime;
+    QTemporaryDir course;
+    QString exe = QStringLiteral(TAVENOR_EXE);
+    std::vector<std::unique_ptr<QProcess>> started;
+
+    QProcess *start(const QString &program, const QString &folder, const QStringList &env = {})
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        for (const QString &kv : env)
+            e.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+        p->setProcessEnvironment(e);
+        p->setWorkingDirectory(folder);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(program, {});
+        p->waitForStarted();
+        started.push_back(std::move(p));
+        return started.back().get();
+    }
+
+    // Starts the program on a course without video and waits for its main window.
+    QProcess *startReady(const QString &program)
+    {
+        QProcess *p = start(program, course.path());
+        // The missing video is announced once; answer the box.
+        bool answered = false;
+        QTest::qWaitFor([&] {
+            for (const Window &box : windows(p->processId(), QStringLiteral("Tavenor"))) {
+                pressKeys(box.id, {QStringLiteral("Return")});
+                answered = true;
+            }
+            return answered || !mainWindows(p->processId()).isEmpty();
+        }, 30000);
+        return p;
+    }
+
+    bool waitReady(QProcess *p)
+    {
+        return QTest::qWaitFor([&] { return !mainWindows(p->processId()).isEmpty(); }, 30000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo(exe).isExecutable());
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString demo = QStringLiteral(TAVENOR_SOURCE_DIR "/course");
+        QVERIFY(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), demo + QStringLiteral("/."), course.path()}) == 0);
+        QFile::remove(course.filePath(QStringLiteral("Present.avi")));
+    }
+
+    void cleanup()
+    {
+        for (auto &p : started) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+        started.clear();
+    }
+
+    void closesWithExitCodeZero()
+    {
+        QProcess *p = startReady(exe);
+        QVERIFY(waitReady(p));
+        // Alt+C is the "&Cerrar" button of the menu tool bar.
+        pressKeys(mainWindows(p->processId()).first().id, {QStringLiteral("alt+c")});
+        QVERIFY(p->waitForFinished(15000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+    }
+
+    void secondCopyHandsOverAndLeaves()
+    {
+        QProcess *first = startReady(exe);
+        QVERIFY(waitReady(first));
+        const QString window = mainWindows(first->processId()).first().id;
+        QProcess *second = start(exe, course.path());
+        QVERIFY(second->waitForFinished(15000));
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(mainWindows(first->processId()).size(), 1);
+        QVERIFY(!minimised(window));
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
+    void minimisedCopyIsRestored()
+    {
+        QProcess wm;
+        wm.start(QStringLiteral("openbox"), {});
+        QVERIFY(wm.waitForStarted());
+        const auto stopWm = qScopeGuard([&] { wm.terminate(); wm.waitForFinished(5000); });
+        QTest::qWait(500);
+
+        QProcess *first = startReady(exe);
+        QVERIFY(waitReady(first));
+        const QString window = mainWindows(first->processId()).first().id;
+        command(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
+        QTRY_VERIFY_WITH_TIMEOUT(minimised(window), 10000);
+
+        QProcess *second = start(exe, course.path());
+        QVERIFY(second->waitForFinished(15000));
+        QCOMPARE(second->exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!minimised(window), 10000);
+        QCOMPARE(mainWindows(first->processId()).size(), 1);
+    }
+
+    void differentBaseNamesRunSideBySide()
+    {
+        QTemporaryDir bin;
+        const QString other = bin.filePath(QStringLiteral("visor"));
+        QVERIFY(QFile::copy(exe, other));
+        QFile::setPermissions(other, QFile::permissions(exe));
+        QProcess *first = startReady(exe);
+        QVERIFY(waitReady(first));
+        QProcess *second = startReady(other);
+        QVERIFY(waitReady(second));
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
+    void killedCopyLeavesNoGuard()
+    {
+        QProcess *first = startReady(exe);
+        QVERIFY(waitReady(first));
+        ::kill(pid_t(first->processId()), SIGKILL);
+        QVERIFY(first->waitForFinished(5000));
+        QProcess *next = startReady(exe);
+        QVERIFY(waitReady(next));
+    }
+
+    void startUpFailureReportsAndExitsOne()
+    {
+        QProcess *p = start(exe, course.path(), {QStringLiteral("QTWEBENGINEPROCESS_PATH=/nonexistent/QtWebEngineProcess")});
+        QVERIFY(QTest::qWaitFor([&] { return !windows(p->processId(), QStringLiteral("Application Error")).isEmpty(); }, 30000));
+        QVERIFY(mainWindows(p->processId()).isEmpty());
+        pressKeys(windows(p->processId(), QStringLiteral("Application Error")).first().id, {QStringLiteral("Return")});
+        QVERIFY(p->waitForFinished(15000));
+        QCOMPARE(p->exitCode(), 1);
+    }
+
+    void presentationComesFirstAndAlone()
+    {
+        QTemporaryDir withVideo;
+        QVERIFY(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), course.path() + QStringLiteral("/."), withVideo.path()}) == 0);
+        QVERIFY(QFile::copy(QStringLiteral(TAVENOR_SOURCE_DIR "/course/Present.avi"), withVideo.filePath(QStringLiteral("Present.avi"))));
+        QProcess *p = start(exe, withVideo.path());
+        QList<Window> presentation;
+        QVERIFY(QTest::qWaitFor([&] {
+            presentation = windows(p->processId(), QStringLiteral("ORVANEL"));
+            return !presentation.isEmpty();
+        }, 30000));
+        QCOMPARE(presentation.size(), 1);
+        QVERIFY2(presentation.first().size.width() < 400, "the first window is the presentation");
+        QVERIFY(windows(p->processId(), QStringLiteral("Tavenor")).isEmpty()); // no failure message
+        // Enter ends it at the next tick of its 8-second timer.
+        pressKeys(presentation.first().id, {QStringLiteral("Return")});
+        QVERIFY(QTest::qWaitFor([&] { return !mainWindows(p->processId()).isEmpty(); }, 20000));
+        QCOMPARE(windows(p->processId(), QStringLiteral("ORVANEL")).size(), 1); // the presentation is gone
+    }
+};
+
+QTEST_GUILESS_MAIN(TavenorEndToEnd)
+#include "tavenor_e2e_test.moc"
