@@ -25,6 +25,11 @@ namespace tavenor {
 // repaintRequests(). Each paint renders the whole button into BufferBitmap()
 // and copies it to the window in one operation; the widget is opaque and its
 // background is never erased.
+//
+// The On* handlers run on the button's events; an error thrown by one ends
+// that handler and is shown by the standard error report. A release exchanges
+// the gradient colours back only when the matching press on this button
+// exchanged them, so the released button always shows them in place.
 class TGradBtn : public QWidget {
     Q_OBJECT
 
@@ -80,7 +85,7 @@ public:
     // Whether Tab reaches the button (a mouse press never focuses it).
     bool TabStop() const { return focusPolicy() != Qt::NoFocus; }
     void setTabStop(bool value);
-    // Shown when the right button is released over the button.
+    // Shown when a right-button press on the button is released.
     QMenu *PopupMenu() const;
     void setPopupMenu(QMenu *menu);
 
