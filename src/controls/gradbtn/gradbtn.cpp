@@ -431,7 +431,9 @@ void TGradBtn::renderBuffer()
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
     QFont f = font();
+    // Whole-pixel glyphs on whole-pixel advances, as the old button drew them.
     f.setStyleStrategy(QFont::NoAntialias);
+    f.setHintingPreference(QFont::PreferFullHinting);
     p.setFont(f);
     p.setBrush(Qt::NoBrush);
     const QFontMetrics fm = p.fontMetrics();
