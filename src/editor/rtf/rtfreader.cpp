@@ -36,6 +36,10 @@ struct CharProps {
     bool underline = false;
     bool strike = false;
     bool hidden = false;
+    // Font and size that \dbch\afN and \dbch\afsN give double-byte
+    // (East Asian) characters; -1 and 0: those of the run.
+    int dbchFont = -1;
+    int dbchHalfPoints = 0;
     auto operator<=>(const CharProps &) const = default;
 };
 
@@ -45,6 +49,7 @@ struct State {
     Alignment align = ParsedDocument::Left;
     int uc = 1;
     Dest dest = Dest::Text;
+    bool dbch = false; // after \dbch, until \loch, \hich, \ltrch or \rtlch
 };
 
 struct Font {
@@ -63,7 +68,7 @@ enum class Kw : std::uint8_t {
     // text
     Par, Line, Tab, Cell, Row, Char,
     // character formatting
-    Plain, F, Fs, Cf, B, I, Ul, UlNone, Strike, Hidden,
+    Plain, F, Fs, Cf, B, I, Ul, UlNone, Strike, Hidden, Dbch, OtherScript, Af, Afs,
     // paragraph formatting
     Pard, Ql, Qr, Qc, Qj,
     // font table
@@ -95,6 +100,9 @@ const std::unordered_map<std::string_view, KwInfo> &keywords()
             {"ldblquote", {Kw::Char, 0x201C}}, {"rdblquote", {Kw::Char, 0x201D}},
             {"zwj", {Kw::Char, 0x200D}}, {"zwnj", {Kw::Char, 0x200C}},
             {"ltrmark", {Kw::Char, 0x200E}}, {"rtlmark", {Kw::Char, 0x200F}},
+            {"dbch", {Kw::Dbch}}, {"loch", {Kw::OtherScript}}, {"hich", {Kw::OtherScript}},
+            {"ltrch", {Kw::OtherScript}}, {"rtlch", {Kw::OtherScript}}, {"af", {Kw::Af}},
+            {"afs", {Kw::Afs}},
             {"plain", {Kw::Plain}}, {"f", {Kw::F}}, {"fs", {Kw::Fs}}, {"cf", {Kw::Cf}},
             {"b", {Kw::B}}, {"i", {Kw::I}}, {"ulnone", {Kw::UlNone}},
             {"strike", {Kw::Strike}}, {"striked", {Kw::Strike}}, {"v", {Kw::Hidden}},
@@ -145,6 +153,13 @@ int hexValue(char c)
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// Scripts written with double-byte code pages: CJK, Hangul, full-width forms.
+bool isDoubleByteScript(char16_t c)
+{
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7AF)
+        || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF);
 }
 
 [[noreturn]] void malformed(const char *what)
@@ -402,6 +417,13 @@ private:
         case Kw::UlNone: chr.underline = false; break;
         case Kw::Strike: chr.strike = on; break;
         case Kw::Hidden: chr.hidden = on; break;
+        case Kw::Dbch: m_state.dbch = true; break;
+        case Kw::OtherScript: m_state.dbch = false; break;
+        case Kw::Af: if (m_state.dbch && hasParam) chr.dbchFont = param; break;
+        case Kw::Afs:
+            if (m_state.dbch && hasParam)
+                chr.dbchHalfPoints = param > 0 ? std::min(param, 3276) : 0;
+            break;
         case Kw::Pard: m_state.align = ParsedDocument::Left; break;
         case Kw::Ql: m_state.align = ParsedDocument::Left; break;
         case Kw::Qr: m_state.align = ParsedDocument::Right; break;
@@ -513,7 +535,17 @@ private:
         // Characters a QTextDocument reserves for objects and frames.
         if (c == QChar::ObjectReplacementCharacter || c == 0xFDD0 || c == 0xFDD1)
             return;
-        const int format = formatIndex();
+        int format;
+        if ((m_state.chr.dbchFont >= 0 || m_state.chr.dbchHalfPoints > 0) && isDoubleByteScript(c)) {
+            CharProps p = m_state.chr;
+            if (p.dbchFont >= 0)
+                p.font = p.dbchFont;
+            if (p.dbchHalfPoints > 0)
+                p.halfPoints = p.dbchHalfPoints;
+            format = formatIndex(p);
+        } else {
+            format = formatIndex();
+        }
         auto &runs = m_doc.runs;
         const qsizetype at = m_doc.text.size();
         if (runs.size() > m_paragraphFirstRun && runs.back().format == format && runs.back().end == at)
@@ -589,7 +621,10 @@ private:
     {
         if (m_state.dest == Dest::FontTable)
             return m_fontOpen ? codePageOf(m_font, m_docCodePage) : m_docCodePage;
-        const int index = m_state.chr.font >= 0 ? m_state.chr.font : m_deff;
+        const CharProps &chr = m_state.chr;
+        const int index = (m_state.dbch && chr.dbchFont >= 0) ? chr.dbchFont
+                        : chr.font >= 0                       ? chr.font
+                                                              : m_deff;
         if (index != m_codePageFont || m_docCodePage != m_codePageDoc) {
             const Font *f = font(index);
             m_codePage = f ? codePageOf(*f, m_docCodePage) : m_docCodePage;
@@ -608,10 +643,13 @@ private:
     }
 
     // ---- formats ----
-    int formatIndex()
+    int formatIndex() { return formatIndex(m_state.chr); }
+
+    int formatIndex(CharProps key)
     {
-        CharProps key = m_state.chr;
         key.hidden = false;
+        key.dbchFont = -1;
+        key.dbchHalfPoints = 0;
         if (key.font < 0)
             key.font = m_deff;
         if (m_cacheValid && key == m_cacheKey)
