@@ -80,8 +80,8 @@ void TForm3::Action2Execute()
 void TForm3::Action3Execute()
 {
     const QString path = documentPath();
-    const QByteArray data =
-        rtf::write(*withDefaultsMadeExplicit(*RichEdit1->document(), defaultAttributes().color));
+    std::unique_ptr<QTextDocument> copy;
+    const QByteArray data = rtf::write(outputDocument(copy));
 
     // The new content goes to a temporary file that replaces the old one only
     // once it is completely written: a failed save leaves the old file as it was.
@@ -107,13 +107,25 @@ void TForm3::Action4Execute()
 
 void TForm3::Action5Execute()
 {
-    const auto document = withDefaultsMadeExplicit(*RichEdit1->document(), defaultAttributes().color);
-    printDocument(*document, windowTitle());
+    std::unique_ptr<QTextDocument> copy;
+    printDocument(outputDocument(copy), windowTitle());
 }
 
 void TForm3::Action6Execute()
 {
     close();
+}
+
+const QTextDocument &TForm3::outputDocument(std::unique_ptr<QTextDocument> &copy) const
+{
+    // Text without attributes of its own takes family and size from the
+    // document's default font wherever it goes; the default styles and colour
+    // set by the format commands have to be written into the text itself.
+    const TextAttributes defaults = defaultAttributes();
+    if (defaults.style == 0 && !defaults.fixedPitch && defaults.color == m_automaticColor)
+        return *RichEdit1->document();
+    copy = withDefaultsMadeExplicit(*RichEdit1->document(), defaults.color);
+    return *copy;
 }
 
 QString TForm3::chosenPath(const QString &name) const

@@ -81,6 +81,7 @@ TForm3::TForm3(const QString &startFolder, QWidget *parent)
                p.color(QPalette::Inactive, QPalette::Text));
     RichEdit1->setPalette(p);
     RichEdit1->document()->setDefaultFont(font());
+    m_automaticColor = p.color(QPalette::Active, QPalette::Text);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QFileDialog;
@@ -112,12 +113,14 @@ private:
     void toggleStyle(QAction *item, int bit);
     void setParagraphAlignment(int alignment);
     QString documentPath() const;
+    const QTextDocument &outputDocument(std::unique_ptr<QTextDocument> &copy) const;
     QString chosenPath(const QString &name) const;
     void deleteSelection();
     void loadFile(const QString &path);
     QAction *enabledShortcutAction(const QKeyEvent *event) const;
 
     QString m_lastFolder;
+    QColor m_automaticColor; // the text colour before any format command
 
     QMainWindow *ControlBar1 = nullptr;
     QToolBar *ToolBar1 = nullptr;
