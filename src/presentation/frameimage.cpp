@@ -4,6 +4,7 @@
 #include <QVideoFrameFormat>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace tavenor {
 
@@ -86,6 +87,46 @@ QImage convertPacked(const uchar *bits, int stride, int width, int height, int y
     return image;
 }
 
+// 32-bit RGB: the byte offsets of red, green and blue in each pixel (the
+// format names give the byte order in memory).
+struct RgbOffsets {
+    int r, g, b;
+};
+
+std::optional<RgbOffsets> rgbOffsets(QVideoFrameFormat::PixelFormat format)
+{
+    switch (format) {
+    case QVideoFrameFormat::Format_XRGB8888:
+    case QVideoFrameFormat::Format_ARGB8888:
+    case QVideoFrameFormat::Format_ARGB8888_Premultiplied:
+        return RgbOffsets{1, 2, 3};
+    case QVideoFrameFormat::Format_BGRX8888:
+    case QVideoFrameFormat::Format_BGRA8888:
+    case QVideoFrameFormat::Format_BGRA8888_Premultiplied:
+        return RgbOffsets{2, 1, 0};
+    case QVideoFrameFormat::Format_RGBX8888:
+    case QVideoFrameFormat::Format_RGBA8888:
+        return RgbOffsets{0, 1, 2};
+    case QVideoFrameFormat::Format_XBGR8888:
+    case QVideoFrameFormat::Format_ABGR8888:
+        return RgbOffsets{3, 2, 1};
+    default:
+        return std::nullopt;
+    }
+}
+
+QImage convertRgb(const uchar *bits, int stride, int width, int height, RgbOffsets o)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int row = 0; row < height; ++row) {
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(row));
+        const uchar *in = bits + row * stride;
+        for (int col = 0; col < width; ++col, in += 4)
+            out[col] = qRgb(in[o.r], in[o.g], in[o.b]);
+    }
+    return image;
+}
+
 } // namespace
 
 QImage frameToImage(const QVideoFrame &source)
@@ -94,7 +135,7 @@ QImage frameToImage(const QVideoFrame &source)
         return {};
     QVideoFrame frame(source);
     const QVideoFrameFormat::PixelFormat format = frame.pixelFormat();
-    const QImage::Format imageFormat = QVideoFrameFormat::imageFormatFromPixelFormat(format);
+    const std::optional<RgbOffsets> rgb = rgbOffsets(format);
     const bool planar = format == QVideoFrameFormat::Format_YUV420P
         || format == QVideoFrameFormat::Format_YV12
         || format == QVideoFrameFormat::Format_YUV422P;
@@ -102,7 +143,7 @@ QImage frameToImage(const QVideoFrame &source)
         || format == QVideoFrameFormat::Format_NV21;
     const bool packed = format == QVideoFrameFormat::Format_UYVY
         || format == QVideoFrameFormat::Format_YUYV;
-    if (imageFormat == QImage::Format_Invalid && !planar && !semiPlanar && !packed)
+    if (!rgb && !planar && !semiPlanar && !packed)
         return frame.toImage();
     if (!frame.map(QVideoFrame::ReadOnly))
         return {};
@@ -111,9 +152,8 @@ QImage frameToImage(const QVideoFrame &source)
     const int height = frame.height();
     const YuvMatrix matrix = YuvMatrix::forFormat(frame.surfaceFormat());
     QImage image;
-    if (imageFormat != QImage::Format_Invalid) {
-        image = QImage(frame.bits(0), width, height, frame.bytesPerLine(0), imageFormat)
-                    .convertToFormat(QImage::Format_RGB32);
+    if (rgb) {
+        image = convertRgb(frame.bits(0), frame.bytesPerLine(0), width, height, *rgb);
     } else if (planar) {
         const bool yv12 = format == QVideoFrameFormat::Format_YV12;
         const int u = yv12 ? 2 : 1, v = yv12 ? 1 : 2;

@@ -61,6 +61,7 @@ class TestFrameImage : public QObject {
 private slots:
     void yuvLayouts_data();
     void yuvLayouts();
+    void rgbFrame_data();
     void rgbFrame();
     void invalidFrame();
 };
@@ -139,18 +140,34 @@ void TestFrameImage::yuvLayouts()
                          + describe(reference.pixel(x, y)));
 }
 
+void TestFrameImage::rgbFrame_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QByteArray>("order"); // the bytes of one pixel, in memory
+    QTest::newRow("XRGB") << QVideoFrameFormat::Format_XRGB8888 << QByteArray("xrgb");
+    QTest::newRow("ARGB") << QVideoFrameFormat::Format_ARGB8888 << QByteArray("xrgb");
+    QTest::newRow("BGRX") << QVideoFrameFormat::Format_BGRX8888 << QByteArray("bgrx");
+    QTest::newRow("BGRA") << QVideoFrameFormat::Format_BGRA8888 << QByteArray("bgrx");
+    QTest::newRow("RGBX") << QVideoFrameFormat::Format_RGBX8888 << QByteArray("rgbx");
+    QTest::newRow("RGBA") << QVideoFrameFormat::Format_RGBA8888 << QByteArray("rgbx");
+    QTest::newRow("XBGR") << QVideoFrameFormat::Format_XBGR8888 << QByteArray("xbgr");
+    QTest::newRow("ABGR") << QVideoFrameFormat::Format_ABGR8888 << QByteArray("xbgr");
+}
+
 void TestFrameImage::rgbFrame()
 {
-    QVideoFrame frame(QVideoFrameFormat(QSize(4, 2), QVideoFrameFormat::Format_BGRA8888));
+    QFETCH(Format, format);
+    QFETCH(QByteArray, order);
+    QVideoFrame frame(QVideoFrameFormat(QSize(4, 2), format));
     QVERIFY(frame.map(QVideoFrame::WriteOnly));
     for (int y = 0; y < 2; ++y) {
         uchar *row = frame.bits(0) + y * frame.bytesPerLine(0);
-        for (int x = 0; x < 4; ++x) {
-            row[x * 4 + 0] = 200; // B
-            row[x * 4 + 1] = 100; // G
-            row[x * 4 + 2] = uchar(x * 60); // R
-            row[x * 4 + 3] = 255;
-        }
+        for (int x = 0; x < 4; ++x)
+            for (int i = 0; i < 4; ++i)
+                row[x * 4 + i] = order[i] == 'r' ? uchar(x * 60)
+                    : order[i] == 'g'            ? 100
+                    : order[i] == 'b'            ? 200
+                                                 : 255;
     }
     frame.unmap();
     const QImage image = frameToImage(frame);

@@ -6,6 +6,9 @@
 #include "videosurface.h"
 
 #include <QFrame>
+#include <QProcess>
+#include <QStandardPaths>
+#include <cstdlib>
 #include <QTest>
 #include <memory>
 #include <sys/stat.h>
@@ -18,6 +21,9 @@ class TestMediaPlayer : public QObject {
 
 private slots:
     void opensTheVideoAndDrawsItInTheDisplay();
+    void pictureColours_data();
+    void pictureColours();
+    void lastPictureStaysAfterTheEnd();
     void displaySetWhileOpenAttachesAtOnce();
     void closeReleasesTheDeviceAndKeepsTheDisplay();
     void reopenStartsWithoutTheDisplayRect();
@@ -77,6 +83,78 @@ void TestMediaPlayer::opensTheVideoAndDrawsItInTheDisplay()
     // Playback moves on: the picture changes.
     const QImage first = panel->grab().toImage();
     QTRY_VERIFY_WITH_TIMEOUT(panel->grab().toImage() != first, 10000);
+}
+
+// Clips of one flat colour in the codecs and sample layouts an AVI may
+// carry, made by ffmpeg and decoded by GStreamer: the picture keeps its
+// colour (layout, chroma order and luma range all count).
+void TestMediaPlayer::pictureColours_data()
+{
+    QTest::addColumn<QStringList>("codec");
+    QTest::newRow("Motion JPEG 4:2:0") << QStringList{"-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-q:v", "2"};
+    QTest::newRow("Motion JPEG 4:2:2") << QStringList{"-c:v", "mjpeg", "-pix_fmt", "yuvj422p", "-q:v", "2"};
+    QTest::newRow("raw I420") << QStringList{"-c:v", "rawvideo", "-pix_fmt", "yuv420p"};
+    QTest::newRow("raw YUY2") << QStringList{"-c:v", "rawvideo", "-pix_fmt", "yuyv422"};
+    QTest::newRow("raw UYVY") << QStringList{"-c:v", "rawvideo", "-pix_fmt", "uyvy422"};
+    QTest::newRow("raw BGR") << QStringList{"-c:v", "rawvideo", "-pix_fmt", "bgr24"};
+    QTest::newRow("MS-MPEG4 v2") << QStringList{"-c:v", "msmpeg4v2", "-q:v", "2"};
+}
+
+void TestMediaPlayer::pictureColours()
+{
+    QFETCH(QStringList, codec);
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (ffmpeg.isEmpty())
+        QSKIP("ffmpeg is needed to make the clips");
+    CourseFolder course;
+    const QRgb colour = qRgb(192, 64, 32);
+    QProcess make;
+    make.start(ffmpeg, QStringList{"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                   "color=c=0xC04020:s=64x48:r=5:d=1"}
+                           + codec + QStringList{"-an", course.path("Clip.avi")});
+    QVERIFY(make.waitForFinished(60000));
+    QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
+
+    std::unique_ptr<QFrame> panel(makePanel());
+    panel->show();
+    MediaPlayer player;
+    player.setFileName("Clip.avi");
+    player.setDisplay(panel.get());
+    QCOMPARE(openError(player), QString());
+    player.play();
+    const QPoint centre = panel->rect().center();
+    auto close = [&] {
+        const QRgb c = panel->grab().toImage().pixel(centre);
+        return std::abs(qRed(c) - qRed(colour)) <= 5 && std::abs(qGreen(c) - qGreen(colour)) <= 5
+            && std::abs(qBlue(c) - qBlue(colour)) <= 5;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(close(), 5000);
+}
+
+void TestMediaPlayer::lastPictureStaysAfterTheEnd()
+{
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (ffmpeg.isEmpty())
+        QSKIP("ffmpeg is needed to make the clip");
+    CourseFolder course;
+    QProcess make;
+    make.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                        "testsrc=s=96x64:r=10:d=0.5", "-c:v", "mjpeg", "-an",
+                        course.path("Short.avi")});
+    QVERIFY(make.waitForFinished(60000));
+    QCOMPARE(make.exitCode(), 0);
+
+    std::unique_ptr<QFrame> panel(makePanel());
+    panel->show();
+    MediaPlayer player;
+    player.setFileName("Short.avi");
+    player.setDisplay(panel.get());
+    QCOMPARE(openError(player), QString());
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(colourCount(panel->grab().toImage()) >= 16, 5000);
+    QTest::qWait(1500); // well past the end of the half-second clip
+    QVERIFY(player.isOpen());
+    QVERIFY(colourCount(panel->grab().toImage()) >= 16);
 }
 
 void TestMediaPlayer::displaySetWhileOpenAttachesAtOnce()
