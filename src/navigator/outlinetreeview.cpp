@@ -23,8 +23,10 @@ OutlineTreeView::OutlineTreeView(QWidget *parent)
     setExpandsOnDoubleClick(true);
     setAnimated(false);
     setIconSize(QSize(16, 16));
-    header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // One column as wide as the view: an entry too long for it is cut short
+    // and shows its full text as a tooltip. (Sizing the column to its contents
+    // would lay out text on every opening of a chapter.)
+    header()->setStretchLastSection(true);
 
     // The selection shows only while the tree has the focus.
     QPalette p = palette();
