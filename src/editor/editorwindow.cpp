@@ -74,6 +74,8 @@ TForm3::TForm3(const QString &startFolder, QWidget *parent)
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     RichEdit1->setTabChangesFocus(true);
+    // The commands are the window's: no menu of the text control's own.
+    RichEdit1->setContextMenuPolicy(Qt::NoContextMenu);
     // The selection is not shown while the text does not have the focus.
     QPalette p = RichEdit1->palette();
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
@@ -203,7 +205,7 @@ void TForm3::buildMenus()
     MainMenu1 = new QMenu(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
 
-    auto menu = [this](QMenu *parentMenu, const char *name, const QString &caption) {
+    auto menu = [](QMenu *parentMenu, const char *name, const QString &caption) {
         QMenu *m = parentMenu->addMenu(caption);
         m->setObjectName(QLatin1String(name));
         m->menuAction()->setObjectName(QLatin1String(name));

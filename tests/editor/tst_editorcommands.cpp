@@ -299,18 +299,22 @@ void TestEditorCommands::saveErrors()
     } else {
         writeFile(target, old);
     }
-    if (how == QLatin1String("readonly")) {
-        if (geteuid() == 0)
-            QSKIP("folder permissions do not bind root");
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
+    if (how == QLatin1String("readonly"))
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ReadOther | QFileDevice::ExeOther);
     f.edit()->setPlainText(QString(4000, QLatin1Char('x')));
     f.saveName = target;
     {
         std::unique_ptr<FileSizeLimit> limit;
         if (how == QLatin1String("full"))
             limit = std::make_unique<FileSizeLimit>(1000);
+        // Folder permissions do not bind root: save as an ordinary user then.
+        const bool dropRoot = how == QLatin1String("readonly") && geteuid() == 0;
+        if (dropRoot)
+            QVERIFY(seteuid(65534) == 0);
         f.run(&TForm3::Action4Execute);
+        if (dropRoot)
+            QVERIFY(seteuid(0) == 0);
     }
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
