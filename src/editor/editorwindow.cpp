@@ -54,7 +54,6 @@ TForm3::TForm3(const QString &startFolder, QWidget *parent)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Editor de texto"));
     setFont(windowFont());
-    setPalette(QApplication::palette());
     move(189, 114);
     resize(428, 273);
 
@@ -106,6 +105,7 @@ void TForm3::showModal()
     setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     connect(this, &TForm3::closed, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     show();
     loop.exec(QEventLoop::DialogExec);
     // The window deletes itself once closed: no member is touched from here on.
