@@ -8,7 +8,9 @@
 #include "outlinetreeview.h"
 #include "recordingpageview.h"
 
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 
 using namespace tavenor;
 
@@ -300,6 +302,38 @@ private slots:
         form->ReturnToPage(9); // focus goes back to the tree: reload, then reveal J
         QCOMPARE(form->selectedIndex(), 9);
         QCOMPARE(view->requests, QStringList{page(9)});
+    }
+
+    void modalWindowOverTheTreeDoesNotReload()
+    {
+        course = std::make_unique<CourseFixture>();
+        course->writeCourse(Outline);
+        view = new RecordingPageView;
+        TForm1Parts parts;
+        parts.courseFolder = course->path();
+        parts.view = view;
+        parts.about = [](QWidget *parent) -> QWidget * {
+            auto *dialog = new QDialog(parent);
+            // Closes, and gives the activation back as a window manager would.
+            QTimer::singleShot(50, dialog, [dialog, parent] {
+                dialog->accept();
+                parent->activateWindow();
+            });
+            return dialog;
+        };
+        form = std::make_unique<TForm1>(std::move(parts));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_COMPARE(form->selectedIndex(), 0);
+        QVERIFY(form->TreeView1()->hasFocus());
+        expandByReader(11); // L, away from the entry selected next
+        form->ReturnToPage(2);
+        view->requests.clear();
+
+        form->Action6->trigger();
+        QVERIFY(expanded(11)); // no reload: the reader's open chapters stay
+        QCOMPARE(form->selectedIndex(), 2);
+        QCOMPARE(view->requests, QStringList{page(2)});
     }
 
     void errors_data()
