@@ -6,6 +6,7 @@
 #include "outline.h"
 #include "seeds.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace tavenor;
@@ -94,6 +95,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t i = 0; i < direct.size(); ++i) {
         CHECK(direct[i].text == viaLines[i].text);
         CHECK(direct[i].parent == viaLines[i].parent);
+    }
+
+    // Fed in small blocks (1-16 bytes, picked by the first byte), the stream builds the same.
+    if (size > 0) {
+        const qsizetype step = 1 + data[0] % 16;
+        std::vector<OutlineEntry> streamed;
+        bool failedStreamed = false;
+        try {
+            OutlineStream stream(streamed);
+            for (qsizetype at = 0; at < bytes.size(); at += step) {
+                if (!stream.feed(bytes.sliced(at, std::min(step, bytes.size() - at))))
+                    break;
+            }
+            stream.finish();
+        } catch (const Error &e) {
+            failedStreamed = true;
+            CHECK(e.message() == messageViaLines);
+        }
+        CHECK(failedStreamed == failedViaLines);
+        CHECK(streamed.size() == viaLines.size());
+        for (size_t i = 0; i < streamed.size(); ++i) {
+            CHECK(streamed[i].text == viaLines[i].text);
+            CHECK(streamed[i].parent == viaLines[i].parent);
+        }
     }
 
     assignIcons(direct);

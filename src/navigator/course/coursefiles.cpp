@@ -21,33 +21,39 @@ QString pathIn(const QString &folder, const char *name)
                             : QDir(folder).filePath(QString::fromLatin1(name));
 }
 
+constexpr qsizetype kReadBlock = 64 * 1024;
+
 } // namespace
 
 void loadIndex(const QString &folder, OutlineModel &model)
 {
     const QString cannotOpen = QStringLiteral("Cannot open file %1").arg(QLatin1String(kIndexFileName));
 
-    // The outline is read in one piece. It should be opened without sharing, so that a file
-    // still being written elsewhere is refused; Linux has no share modes, so it is opened
-    // normally. QFile refuses to open a directory.
+    // The outline should be opened without sharing, so that a file still being written elsewhere
+    // is refused; Linux has no share modes, so it is opened normally. QFile refuses directories.
     QFile file(pathIn(folder, kIndexFileName));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Error(cannotOpen);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(cannotOpen);
-    file.close();
 
-    std::vector<OutlineEntry> entries;
-    try {
-        buildOutlineFromBytes(bytes, entries);
-    } catch (const Error &) {
-        // The tree shows what was built before the bad line, without icons.
-        model.setEntries(std::move(entries));
-        throw;
-    }
-    assignIcons(entries);
-    model.setEntries(std::move(entries));
+    // The old outline is released before the new one is built, so a reload of a large course
+    // reuses its memory, and the file is read in blocks into a small buffer rather than whole.
+    // On a level error the tree shows the entries built before the bad line, without icons, and
+    // the error passes on. A read failing halfway leaves what was built too.
+    model.rebuild([&](std::vector<OutlineEntry> &entries) {
+        if (entries.capacity() == 0)
+            entries.reserve(size_t(file.size() / 32)); // a guess; typical lines are longer
+        OutlineStream stream(entries);
+        QByteArray block(kReadBlock, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = file.read(block.data(), block.size());
+            if (got < 0)
+                throw Error(cannotOpen);
+            if (got == 0 || !stream.feed(QByteArrayView(block.constData(), got)))
+                break;
+        }
+        stream.finish();
+        assignIcons(entries);
+    });
 }
 
 void loadPages(const QString &folder, QStringList &pageList)

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace tavenor::course {
@@ -41,6 +42,28 @@ void buildOutline(const std::vector<OutlineLine> &lines, std::vector<OutlineEntr
 
 // The icon pass: an entry with children gets image 2 * depth, any other entry image 8.
 void assignIcons(std::vector<OutlineEntry> &entries);
+
+// Builds an outline from the bytes of indices.dat as they are read, block by block, with the
+// rules of splitOutline + buildOutline, appending to `out`. Memory use does not depend on the
+// file's size beyond the entries themselves.
+class OutlineStream {
+public:
+    explicit OutlineStream(std::vector<OutlineEntry> &out);
+    ~OutlineStream();
+    OutlineStream(const OutlineStream &) = delete;
+    OutlineStream &operator=(const OutlineStream &) = delete;
+
+    // The next bytes of the file. Returns false once a NUL has ended the text: nothing more
+    // needs to be read.
+    bool feed(QByteArrayView block);
+    // The end of the file. Throws the level error, if a line had one, with the entries built
+    // before it left in `out`.
+    void finish();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 // The whole load on bytes held in memory: cut, detect the encoding, build. The same rules as
 // splitOutline + buildOutline, without a copy of every line. Throws as buildOutline does.

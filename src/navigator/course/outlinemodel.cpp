@@ -8,7 +8,7 @@ namespace tavenor::course {
 
 OutlineModel::OutlineModel(QObject *parent) : QAbstractItemModel(parent) {}
 
-void OutlineModel::setEntries(std::vector<OutlineEntry> entries)
+void OutlineModel::link(std::vector<OutlineEntry> &entries, Links &links)
 {
     const size_t n = entries.size();
     if (n >= size_t(INT_MAX))
@@ -39,25 +39,73 @@ void OutlineModel::setEntries(std::vector<OutlineEntry> entries)
 
     // Children lists: offsets by prefix sums, then every entry is placed at its parent's
     // offset plus its row.
-    std::vector<int> firstChild(n + 1);
-    int offset = 0;
-    firstChild[0] = 0;
-    offset += topCount;
+    links.topCount = topCount;
+    links.firstChild.resize(n + 1);
+    int offset = topCount;
+    links.firstChild[0] = 0;
     for (size_t i = 0; i < n; ++i) {
-        firstChild[i + 1] = offset;
+        links.firstChild[i + 1] = offset;
         offset += entries[i].childCount;
     }
-    std::vector<int> children(static_cast<size_t>(offset));
+    links.children.resize(static_cast<size_t>(offset));
     for (size_t i = 0; i < n; ++i) {
         const OutlineEntry &e = entries[i];
-        children[size_t(firstChild[size_t(e.parent + 1)] + e.row)] = int(i);
+        links.children[size_t(links.firstChild[size_t(e.parent + 1)] + e.row)] = int(i);
     }
+}
 
-    beginResetModel();
+void OutlineModel::install(std::vector<OutlineEntry> &&entries, Links &&links)
+{
     m_entries = std::move(entries);
-    m_firstChild = std::move(firstChild);
-    m_children = std::move(children);
-    m_topCount = topCount;
+    m_firstChild = std::move(links.firstChild);
+    m_children = std::move(links.children);
+    m_topCount = links.topCount;
+}
+
+void OutlineModel::setEntries(std::vector<OutlineEntry> entries)
+{
+    Links links;
+    link(entries, links);
+    beginResetModel();
+    install(std::move(entries), std::move(links));
+    endResetModel();
+}
+
+void OutlineModel::rebuild(const std::function<void(std::vector<OutlineEntry> &)> &build)
+{
+    beginResetModel();
+    // Free the old texts but keep the storage of the vectors for the new outline.
+    m_entries.clear();
+    std::vector<OutlineEntry> fresh = std::move(m_entries);
+    m_entries = {};
+    Links links{std::move(m_firstChild), std::move(m_children), 0};
+    m_firstChild = {};
+    m_children = {};
+    m_topCount = 0;
+
+    const auto finish = [&] {
+        if (fresh.capacity() > 2 * fresh.size() + 4096)
+            fresh.shrink_to_fit();
+        link(fresh, links);
+        install(std::move(fresh), std::move(links));
+    };
+    try {
+        build(fresh);
+    } catch (...) {
+        try {
+            finish();
+        } catch (const Error &) {
+            // Links that are not a pre-order walk: the model stays empty.
+        }
+        endResetModel();
+        throw;
+    }
+    try {
+        finish();
+    } catch (...) {
+        endResetModel();
+        throw;
+    }
     endResetModel();
 }
 

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QList>
 
+#include <functional>
 #include <vector>
 
 namespace tavenor::course {
@@ -25,6 +26,13 @@ public:
     // childCount are derived from the parent links. Throws Error and keeps the old entries when
     // the links are not a pre-order walk.
     void setEntries(std::vector<OutlineEntry> entries);
+
+    // Replaces the entries by those that `build` appends to the (empty) vector it is given, in
+    // one model reset. The old entries are released before `build` runs, and the vector keeps
+    // their storage, so a reload reuses the memory instead of holding two outlines at once. When `build` throws, the model
+    // takes what it appended so far (if those links are sound; else it is left empty) and the
+    // exception passes on.
+    void rebuild(const std::function<void(std::vector<OutlineEntry> &)> &build);
 
     int count() const { return int(m_entries.size()); }
     const std::vector<OutlineEntry> &entries() const { return m_entries; }
@@ -53,6 +61,17 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    struct Links {
+        std::vector<int> firstChild;
+        std::vector<int> children;
+        int topCount = 0;
+    };
+    // Checks the parent links of `entries`, derives depth, row and child counts, and lists the
+    // children. Throws Error when the links are not a pre-order walk.
+    // `links` is filled in place, reusing its vectors' storage.
+    static void link(std::vector<OutlineEntry> &entries, Links &links);
+    void install(std::vector<OutlineEntry> &&entries, Links &&links);
+
     void checkIndex(int absolute) const;
     // Absolute index of the row-th child of `parent` (-1 = top level); no range check.
     int childAt(int parent, int row) const;

@@ -4,50 +4,16 @@
 #include "error.h"
 #include "posixfile.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 namespace tavenor::course {
 
 namespace {
 
 constexpr char kCtrlZ = '\x1A';
-// Reads start small and grow, so that short lists cost little and long ones take few reads.
-constexpr qint64 kFirstBlock = 4 * 1024;
-constexpr qint64 kMaxBlock = 1024 * 1024;
-
-struct Span {
-    qsizetype begin;
-    qsizetype size;
-};
-
-// Cuts `data` into entries. `complete` is true when `data` is all the file has to give (physical
-// end or Ctrl-Z); then a last line without a line end is an entry too. After a read error only
-// the lines ended by a CR count.
-std::vector<Span> cutEntries(const QByteArray &data, bool complete)
-{
-    std::vector<Span> spans;
-    const char *base = data.constData();
-    const qsizetype n = data.size();
-    qsizetype pos = 0;
-    while (pos < n) {
-        const void *cr = std::memchr(base + pos, '\r', size_t(n - pos));
-        if (!cr) {
-            if (complete)
-                spans.push_back({pos, n - pos});
-            break;
-        }
-        const qsizetype at = static_cast<const char *>(cr) - base;
-        spans.push_back({pos, at - pos});
-        pos = at + 1;
-        if (pos < n && base[pos] == '\n')
-            ++pos;
-    }
-    return spans;
-}
+constexpr qint64 kBlock = 64 * 1024;
 
 int readErrorCode(const QIODevice &file, int errnoAfterRead)
 {
@@ -55,6 +21,30 @@ int readErrorCode(const QIODevice &file, int errnoAfterRead)
         return posix->lastErrno();
     return errnoAfterRead ? errnoAfterRead : EIO;
 }
+
+// Decodes the entries as they are read. The text is taken as UTF-8 until an entry shows that
+// the file is not UTF-8; the entries decoded before it are then decoded again as Windows-1252
+// (their UTF-8 form is exactly their bytes). The result is the same as choosing the encoding
+// over the whole file first, without holding the file in memory.
+class EntrySink {
+public:
+    explicit EntrySink(QStringList &out) : m_out(out), m_first(out.size()) {}
+
+    void add(QByteArrayView bytes)
+    {
+        if (m_encoding == TextEncoding::Utf8 && !isValidUtf8(bytes)) {
+            m_encoding = TextEncoding::Windows1252;
+            for (qsizetype i = m_first; i < m_out.size(); ++i)
+                m_out[i] = decodeAs(m_encoding, m_out[i].toUtf8());
+        }
+        m_out.append(decodeAs(m_encoding, bytes));
+    }
+
+private:
+    QStringList &m_out;
+    qsizetype m_first;
+    TextEncoding m_encoding = TextEncoding::Utf8;
+};
 
 } // namespace
 
@@ -79,43 +69,59 @@ QString pageListErrorText(int errnoValue)
 
 void readPageList(QIODevice &file, QStringList &out)
 {
-    // The file is gathered in memory up to its end or its Ctrl-Z, read in large blocks, and cut
-    // afterwards: the encoding is chosen over all the bytes, and an entry may be of any length.
-    QByteArray data;
-    bool failed = false;
-    int errorCode = 0;
-    qint64 block = kFirstBlock;
+    // Sequential reading in blocks. An entry that runs across blocks is gathered in `carry`,
+    // so entries have no length limit.
+    EntrySink sink(out);
+    QByteArray block(kBlock, Qt::Uninitialized);
+    QByteArray carry;
+    bool skipLf = false; // the previous block ended in a CR: an LF first in this one belongs to it
     for (;;) {
-        const qsizetype used = data.size();
-        data.resize(used + block);
         errno = 0;
-        const qint64 got = file.read(data.data() + used, block);
+        const qint64 got = file.read(block.data(), kBlock);
         const int errnoAfterRead = errno;
         if (got < 0) {
-            data.resize(used);
-            failed = true;
-            errorCode = readErrorCode(file, errnoAfterRead);
-            break;
-        }
-        data.resize(used + got);
-        if (const void *z = std::memchr(data.constData() + used, kCtrlZ, size_t(got))) {
-            data.resize(static_cast<const char *>(z) - data.constData());
-            break;
+            // The unfinished entry is lost; those before it stay.
+            throw Error(pageListErrorText(readErrorCode(file, errnoAfterRead)));
         }
         if (got == 0)
             break;
-        if (got == block)
-            block = std::min(block * 2, kMaxBlock);
+
+        const char *p = block.constData();
+        const char *end = p + got;
+        const void *ctrlZ = std::memchr(p, kCtrlZ, size_t(got));
+        if (ctrlZ)
+            end = static_cast<const char *>(ctrlZ);
+        if (skipLf && p < end && *p == '\n')
+            ++p;
+        skipLf = false;
+
+        while (p < end) {
+            const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(end - p)));
+            if (!cr) {
+                carry.append(p, end - p);
+                break;
+            }
+            if (carry.isEmpty()) {
+                sink.add(QByteArrayView(p, cr - p));
+            } else {
+                carry.append(p, cr - p);
+                sink.add(carry);
+                carry.resize(0);
+            }
+            p = cr + 1;
+            if (p < end) {
+                if (*p == '\n')
+                    ++p;
+            } else if (!ctrlZ) {
+                skipLf = true;
+            }
+        }
+        if (ctrlZ)
+            break;
     }
-
-    const std::vector<Span> spans = cutEntries(data, !failed);
-    const TextEncoding encoding = detectEncoding(data);
-    out.reserve(out.size() + qsizetype(spans.size()));
-    for (const Span &s : spans)
-        out.append(decodeAs(encoding, QByteArrayView(data.constData() + s.begin, s.size)));
-
-    if (failed)
-        throw Error(pageListErrorText(errorCode));
+    // A last line without a line end.
+    if (!carry.isEmpty())
+        sink.add(carry);
 }
 
 } // namespace tavenor::course

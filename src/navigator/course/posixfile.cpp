@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavenor::course {
@@ -41,6 +42,21 @@ void PosixFile::close()
     }
     if (isOpen())
         QIODevice::close();
+}
+
+qint64 PosixFile::size() const
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return qint64(st.st_size);
+}
+
+bool PosixFile::seek(qint64 pos)
+{
+    if (m_fd < 0 || ::lseek(m_fd, off_t(pos), SEEK_SET) < 0)
+        return false;
+    return QIODevice::seek(pos);
 }
 
 qint64 PosixFile::readData(char *data, qint64 maxSize)

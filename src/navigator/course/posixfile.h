@@ -5,7 +5,7 @@
 
 namespace tavenor::course {
 
-// A read-only file over a POSIX descriptor that keeps the errno of its failed open or read.
+// A read-only random-access file over a POSIX descriptor that keeps the errno of its failed open or read.
 // QFile reports failures as its own error enum and strings; the page list's error texts are
 // chosen by the system's error code, so the loader reads through this device instead.
 class PosixFile final : public QIODevice {
@@ -17,7 +17,8 @@ public:
     // the file open at the same time.
     bool openForReading();
     void close() override;
-    bool isSequential() const override { return true; }
+    qint64 size() const override;
+    bool seek(qint64 pos) override;
 
     // The errno of the last failed open or read, 0 when none failed.
     int lastErrno() const { return m_errno; }

@@ -148,6 +148,26 @@ void TestCourseReaders::splitOutline()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
     QCOMPARE(describeLines(course::splitOutline(bytes)), lines);
+
+    // Built from the lines, or streamed a byte at a time: the same entries and the same error.
+    const auto build = [&](bool streamed) {
+        std::vector<OutlineEntry> out;
+        QString error;
+        try {
+            if (streamed) {
+                OutlineStream stream(out);
+                for (qsizetype at = 0; at < bytes.size(); ++at)
+                    stream.feed(QByteArrayView(bytes).sliced(at, 1));
+                stream.finish();
+            } else {
+                course::buildOutline(course::splitOutline(bytes), out);
+            }
+        } catch (const Error &e) {
+            error = e.message();
+        }
+        return describeEntries(out) << error;
+    };
+    QCOMPARE(build(true), build(false));
 }
 
 void TestCourseReaders::buildOutline_data()
@@ -190,10 +210,18 @@ void TestCourseReaders::buildOutline()
     course::buildOutline(course::splitOutline(bytes), viaLines);
     QCOMPARE(describeEntries(viaLines), entries);
 
-    // The loader's direct path gives the same tree.
+    // The loader's direct path gives the same tree, also when the bytes come a few at a time.
     std::vector<OutlineEntry> direct;
     buildOutlineFromBytes(bytes, direct);
     QCOMPARE(describeEntries(direct), entries);
+    for (qsizetype step : {1, 2, 3}) {
+        std::vector<OutlineEntry> streamed;
+        OutlineStream stream(streamed);
+        for (qsizetype at = 0; at < bytes.size(); at += step)
+            stream.feed(QByteArrayView(bytes).sliced(at, std::min(step, bytes.size() - at)));
+        stream.finish();
+        QCOMPARE(describeEntries(streamed), entries);
+    }
 }
 
 void TestCourseReaders::buildOutlineLevelError_data()
@@ -214,6 +242,11 @@ void TestCourseReaders::buildOutlineLevelError_data()
     QTest::newRow("text decoded in the message")
         << QByteArray("A\n\t\tcaf\xe9") << QStringLiteral(u"Invalid level (2) for item \"café\"")
         << QStringList{"0/-1/0/0:A"};
+    // The file's encoding is settled by bytes behind the bad line: C3 A9 is Windows-1252 here.
+    QTest::newRow("encoding settled after the bad line")
+        << QByteArray("\xc3\xa9\n\t\t\xc3\xa9\nni\xf1o")
+        << QStringLiteral(u"Invalid level (2) for item \"\u00c3\u00a9\"")
+        << QStringList{QStringLiteral(u"0/-1/0/0:\u00c3\u00a9")};
 }
 
 void TestCourseReaders::buildOutlineLevelError()
@@ -222,13 +255,19 @@ void TestCourseReaders::buildOutlineLevelError()
     QFETCH(QString, message);
     QFETCH(QStringList, built);
 
-    for (int direct = 0; direct < 2; ++direct) {
+    for (int way = 0; way < 3; ++way) {
         std::vector<OutlineEntry> out;
         try {
-            if (direct)
-                buildOutlineFromBytes(bytes, out);
-            else
+            if (way == 0) {
                 course::buildOutline(course::splitOutline(bytes), out);
+            } else if (way == 1) {
+                buildOutlineFromBytes(bytes, out);
+            } else {
+                OutlineStream stream(out); // a byte at a time
+                for (qsizetype at = 0; at < bytes.size(); ++at)
+                    stream.feed(QByteArrayView(bytes).sliced(at, 1));
+                stream.finish();
+            }
             QFAIL("no level error");
         } catch (const Error &e) {
             QCOMPARE(e.message(), message);
@@ -329,6 +368,9 @@ void TestCourseReaders::readPageList_data()
                                   << QStringList{QStringLiteral(u"lección.htm")};
     QTest::newRow("UTF-8") << QByteArray("lecci\xc3\xb3n.htm\r\n")
                            << QStringList{QStringLiteral(u"lección.htm")};
+    QTest::newRow("UTF-8 first, a 1252 byte later: all 1252")
+        << QByteArray("caf\xc3\xa9\r\nx\r\nni\xf1o\r\n")
+        << QStringList{QStringLiteral(u"caf\u00c3\u00a9"), "x", QStringLiteral(u"ni\u00f1o")};
     QTest::newRow("300-character line")
         << (QByteArray(300, 'p') + "\r\nb\r\n") << QStringList{QString(300, u'p'), "b"};
 }

@@ -1,0 +1,61 @@
+// Peak memory of a focus-entry reload of a large course: prints VmHWM (the process's peak
+// resident memory) after generating the files, after the first load and after a reload into a
+// model that already holds the course. Usage: course_memprobe [lines] (default 1000000).
+
+#include "course.h"
+#include "coursegen.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace tavenor;
+using namespace tavenor::course;
+
+namespace {
+
+long statusKiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qsizetype(strlen(key))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+void report(const char *stage, qint64 ms)
+{
+    std::printf("%-28s %6lld ms   VmHWM %7.1f MiB   VmRSS %7.1f MiB\n", stage, (long long)ms,
+                double(statusKiB("VmHWM:")) / 1024.0, double(statusKiB("VmRSS:")) / 1024.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
+    QTemporaryDir dir;
+    bench::generateCourse(dir.path(), lines, bench::CourseEncoding::Windows1252);
+    std::printf("%d lines: indices.dat %lld bytes, paginas.txt %lld bytes\n", lines,
+                (long long)QFileInfo(dir.filePath("indices.dat")).size(),
+                (long long)QFileInfo(dir.filePath("paginas.txt")).size());
+    report("files generated", 0);
+
+    OutlineModel model;
+    QStringList pageList;
+    QElapsedTimer t;
+    for (const char *stage : {"first load", "reload (model holds course)"}) {
+        t.start();
+        loadIndex(dir.path(), model);
+        pageList = QStringList();
+        loadPages(dir.path(), pageList);
+        report(stage, t.elapsed());
+    }
+    return model.count() == lines && pageList.size() == lines ? 0 : 1;
+}
