@@ -3,6 +3,7 @@
 #include "error.h"
 #include "videosurface.h"
 
+#include <QAudioOutput>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -38,10 +39,21 @@ QString extensionOf(const QString &fileName)
 // One opened file: the media layer's player and the sink its frames go to.
 struct MediaPlayer::Device {
     std::unique_ptr<QVideoSink> sink = std::make_unique<QVideoSink>();
+    std::unique_ptr<QAudioOutput> audio;
     std::unique_ptr<QMediaPlayer> player = std::make_unique<QMediaPlayer>();
     std::optional<TimeFormat> timeFormat;
 
     Device() { player->setVideoSink(sink.get()); }
+
+    // A clip with sound plays it on the default audio output. Only such clips
+    // get one: without a sound server the media layer warns at every open.
+    void connectSound()
+    {
+        if (!player->hasAudio() || audio)
+            return;
+        audio = std::make_unique<QAudioOutput>();
+        player->setAudioOutput(audio.get());
+    }
 
     ~Device()
     {
@@ -51,7 +63,9 @@ struct MediaPlayer::Device {
         QObject::disconnect(sink.get(), nullptr, nullptr, nullptr);
         player->stop();
         player->setVideoSink(nullptr);
+        player->setAudioOutput(nullptr);
         player.reset();
+        audio.reset();
         sink.reset();
     }
 };
@@ -148,6 +162,7 @@ void MediaPlayer::open()
     if (outcome != Outcome::Loaded)
         throw Error(failure.isEmpty() ? kUnknownError : failure);
 
+    device->connectSound();
     m_device = std::move(device);
     m_open = true;
     m_displayRect.reset();

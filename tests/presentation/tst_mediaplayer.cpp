@@ -23,7 +23,7 @@ private slots:
     void opensTheVideoAndDrawsItInTheDisplay();
     void pictureColours_data();
     void pictureColours();
-    void lastPictureStaysAfterTheEnd();
+    void shortClipWithSound();
     void displaySetWhileOpenAttachesAtOnce();
     void closeReleasesTheDeviceAndKeepsTheDisplay();
     void reopenStartsWithoutTheDisplayRect();
@@ -131,7 +131,7 @@ void TestMediaPlayer::pictureColours()
     QTRY_VERIFY_WITH_TIMEOUT(close(), 5000);
 }
 
-void TestMediaPlayer::lastPictureStaysAfterTheEnd()
+void TestMediaPlayer::shortClipWithSound()
 {
     const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
     if (ffmpeg.isEmpty())
@@ -139,7 +139,8 @@ void TestMediaPlayer::lastPictureStaysAfterTheEnd()
     CourseFolder course;
     QProcess make;
     make.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                        "testsrc=s=96x64:r=10:d=0.5", "-c:v", "mjpeg", "-an",
+                        "testsrc=s=96x64:r=10:d=0.5", "-f", "lavfi", "-i", "sine=f=440:d=0.5",
+                        "-c:v", "mjpeg", "-c:a", "pcm_s16le", "-shortest",
                         course.path("Short.avi")});
     QVERIFY(make.waitForFinished(60000));
     QCOMPARE(make.exitCode(), 0);
@@ -152,7 +153,8 @@ void TestMediaPlayer::lastPictureStaysAfterTheEnd()
     QCOMPARE(openError(player), QString());
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(colourCount(panel->grab().toImage()) >= 16, 5000);
-    QTest::qWait(1500); // well past the end of the half-second clip
+    // Well past the end of the half-second clip, the last picture stays.
+    QTest::qWait(1500);
     QVERIFY(player.isOpen());
     QVERIFY(colourCount(panel->grab().toImage()) >= 16);
 }

@@ -175,15 +175,15 @@ void TestPresentationWindow::timerRules()
         QVERIFY2(form.isVisible(), "closed before the script ended");
         switch (step.unicode()) {
         case 'T': tick(); break;
-        case 'E': QTest::keyClick(&form, Qt::Key_Return); break;
-        case 'K': QTest::keyClick(&form, Qt::Key_Enter, Qt::KeypadModifier); break;
+        case 'E': QTest::keyClick(window, Qt::Key_Return); break;
+        case 'K': QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier); break;
         case 'L': QTest::mouseClick(window, Qt::LeftButton, {}, video); break;
         case 'R': QTest::mouseClick(window, Qt::RightButton, {}, video); break;
         case 'M': QTest::mouseClick(window, Qt::MiddleButton, {}, video); break;
         case 'F': QTest::mouseClick(window, Qt::LeftButton, {}, frame); break;
-        case 'X': QTest::keyClick(&form, Qt::Key_Escape); break;
+        case 'X': QTest::keyClick(window, Qt::Key_Escape); break;
         case 'C': form.close(); break;
-        case 'a': QTest::keyClick(&form, Qt::Key_A); break;
+        case 'a': QTest::keyClick(window, Qt::Key_A); break;
         }
     }
     while (form.isVisible() && ticks < 6)
