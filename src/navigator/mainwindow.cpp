@@ -465,9 +465,9 @@ void TForm1::openModal(QWidget *window)
 void TForm1::Action5Execute()
 {
     const int index = selectedIndex();
-    std::unique_ptr<QWidget> editor(m_parts.editor ? m_parts.editor(this) : nullptr);
-    openModal(editor.get());
-    editor.reset();
+    QPointer<QWidget> editor = m_parts.editor ? m_parts.editor(this) : nullptr;
+    openModal(editor);
+    delete editor.data(); // unless it deleted itself on closing
     if (index >= 0)
         ReturnToPage(index);
 }
@@ -475,9 +475,9 @@ void TForm1::Action5Execute()
 void TForm1::Action6Execute()
 {
     const int index = selectedIndex();
-    std::unique_ptr<QWidget> about(m_parts.about ? m_parts.about(this) : nullptr);
-    openModal(about.get());
-    about.reset();
+    QPointer<QWidget> about = m_parts.about ? m_parts.about(this) : nullptr;
+    openModal(about);
+    delete about.data(); // unless it deleted itself on closing
     if (index >= 0)
         ReturnToPage(index);
 }
