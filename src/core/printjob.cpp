@@ -72,9 +72,16 @@ QByteArray PrintJob::documentToPdf(const QTextDocument &document)
     {
         QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setResolution(300);
+        // The text fills the whole page; the printer's own printable area
+        // is applied where the job is printed. A document with a page size
+        // of its own (in the 96 dpi units its layout uses) is scaled to the
+        // page without the 2 cm margins and page numbers that
+        // QTextDocument::print would otherwise add.
         std::unique_ptr<QTextDocument> copy(document.clone());
+        copy->setDocumentMargin(0);
+        copy->setPageSize(writer.pageLayout().paintRectPixels(96).size());
         copy->print(&writer);
     }
     return pdf;
