@@ -339,6 +339,17 @@ void TestRtf::readerTables()
     rtf::read(rtf, doc);
     QCOMPARE(describeFormat(formatAt(doc, 0), doc), "Arial/12/#000000//cs0/p0");
     QCOMPARE(describeFormat(formatAt(doc, 1), doc), QString::fromUtf8("Мой/12/#0000ff//cs204/p0"));
+
+    // East Asian characters take the font and size that \dbch\af and \afs
+    // name (LibreOffice writes them so); other characters keep the run's.
+    const QByteArray dbch = "{\\rtf1{\\fonttbl{\\f0 Latin;}{\\f1 Han;}}\\f0\\fs20\\dbch\\af1\\afs30\\loch x\\u26085?y"
+                            "{\\plain z\\u26085?}}";
+    rtf::read(dbch, doc);
+    QCOMPARE(rawText(doc), QString::fromUtf8("x日yz日"));
+    QCOMPARE(describeFormat(formatAt(doc, 0), doc), "Latin/10/auto//cs0/p0");
+    QCOMPARE(describeFormat(formatAt(doc, 1), doc), "Han/15/auto//cs0/p0");
+    QCOMPARE(describeFormat(formatAt(doc, 2), doc), "Latin/10/auto//cs0/p0");
+    QCOMPARE(describeFormat(formatAt(doc, 4), doc), "Latin/12/auto//cs0/p0");
 }
 
 void TestRtf::readerCodePages_data()
