@@ -750,6 +750,7 @@ void build(const ParsedDocument &parsed, QTextDocument &document)
     document.setUndoRedoEnabled(false);
     document.clear();
     QTextCursor cursor(&document);
+    cursor.beginEditBlock(); // one change notification for the whole document
     bool first = true;
     for (const auto &paragraph : parsed.paragraphs) {
         QTextBlockFormat blockFormat;
@@ -768,6 +769,7 @@ void build(const ParsedDocument &parsed, QTextDocument &document)
                               parsed.formats[std::size_t(run.format)]);
         }
     }
+    cursor.endEditBlock();
     document.setUndoRedoEnabled(undo);
     document.setModified(false);
 }
