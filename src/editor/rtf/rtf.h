@@ -24,8 +24,11 @@ void read(const QByteArray &bytes, QTextDocument &document);
 QByteArray write(const QTextDocument &document);
 
 // Loads an editor file: as RTF first; when the reader reports an error, the
-// same bytes as plain text (UTF-8 when valid, else Windows-1252). When both
-// fail, throws Error("Failed to Load Stream").
+// same bytes as plain text (readPlainText). Both fail when the bytes are not
+// RTF and hold a NUL byte (binary data, not text); then it throws
+// Error("Failed to Load Stream") and the document is left as it was. A cut-off
+// RTF file (a group other than the outermost left open) is not RTF the reader
+// accepts, so it is shown as plain text, codes and all.
 void load(const QByteArray &bytes, QTextDocument &document);
 
 // Reads `bytes` as plain text into `document`: a UTF-8 or UTF-16 byte-order
