@@ -44,14 +44,19 @@ long peakRssKiB()
     return -1;
 }
 
-void reload(const QString &folder, OutlineModel &model, QStringList &pageList)
+// The focus-entry sequence. clear() empties the page list but keeps its array, as the
+// navigator's "new, empty list" can; `freshList` assigns a new list instead.
+void reload(const QString &folder, OutlineModel &model, QStringList &pageList, bool freshList = false)
 {
     loadIndex(folder, model);
-    pageList = QStringList();
+    if (freshList)
+        pageList = QStringList();
+    else
+        pageList.clear();
     loadPages(folder, pageList);
 }
 
-void BM_Reload(benchmark::State &state, bench::CourseEncoding encoding)
+void BM_Reload(benchmark::State &state, bench::CourseEncoding encoding, bool freshList)
 {
     const int lines = int(state.range(0));
     const QString folder = courseFolder(lines, encoding);
@@ -59,7 +64,7 @@ void BM_Reload(benchmark::State &state, bench::CourseEncoding encoding)
     QStringList pageList;
     reload(folder, model, pageList); // a model that already holds the course, as on a reload
     for (auto _ : state) {
-        reload(folder, model, pageList);
+        reload(folder, model, pageList, freshList);
         benchmark::DoNotOptimize(model.count());
     }
     if (model.count() != lines || pageList.size() != lines)
@@ -110,9 +115,11 @@ void BM_IndexLookup(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_Reload, cp1252, bench::CourseEncoding::Windows1252)
+BENCHMARK_CAPTURE(BM_Reload, cp1252, bench::CourseEncoding::Windows1252, false)
     ->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Reload, utf8, bench::CourseEncoding::Utf8)
+BENCHMARK_CAPTURE(BM_Reload, utf8, bench::CourseEncoding::Utf8, false)
+    ->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Reload, cp1252_fresh_page_list, bench::CourseEncoding::Windows1252, true)
     ->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadIndex)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPages)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

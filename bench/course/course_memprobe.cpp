@@ -53,7 +53,7 @@ int main(int argc, char **argv)
     for (const char *stage : {"first load", "reload (model holds course)"}) {
         t.start();
         loadIndex(dir.path(), model);
-        pageList = QStringList();
+        pageList.clear();
         loadPages(dir.path(), pageList);
         report(stage, t.elapsed());
     }
