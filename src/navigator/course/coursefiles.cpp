@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <vector>
 
 namespace tavenor::course {
@@ -22,6 +23,7 @@ QString pathIn(const QString &folder, const char *name)
 }
 
 constexpr qsizetype kReadBlock = 64 * 1024;
+constexpr qint64 kMaxReserve = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -40,8 +42,11 @@ void loadIndex(const QString &folder, OutlineModel &model)
     // On a level error the tree shows the entries built before the bad line, without icons, and
     // the error passes on. A read failing halfway leaves what was built too.
     model.rebuild([&](std::vector<OutlineEntry> &entries) {
+        // A first load reserves by a guess from the file's size (lines are rarely shorter than
+        // 32 bytes); pages of the reserve that stay unused are never touched, and a much too
+        // large reserve is given back after the build. Later loads reuse the old storage.
         if (entries.capacity() == 0)
-            entries.reserve(size_t(file.size() / 32)); // a guess; typical lines are longer
+            entries.reserve(size_t(std::min<qint64>(file.size() / 32, kMaxReserve)));
         OutlineStream stream(entries);
         QByteArray block(kReadBlock, Qt::Uninitialized);
         for (;;) {

@@ -71,6 +71,7 @@ private slots:
     void setImage();
     void invalidIndex();
     void rejectsLinksOutOfPreOrder();
+    void rebuild();
 };
 
 void TestOutlineModel::modelTester()
@@ -82,6 +83,11 @@ void TestOutlineModel::modelTester()
     model.setImage(5, 1);
     model.setEntries(outlineFrom("A\n\tB\n\t\tC\n\t\tD\n E\nF"));
     model.setImages({});
+    model.rebuild([](std::vector<OutlineEntry> &out) { buildOutlineFromBytes("a\n\tb\nc", out); });
+    try {
+        model.rebuild([](std::vector<OutlineEntry> &out) { buildOutlineFromBytes("a\n\tb\n\t\t\tc", out); });
+    } catch (const Error &) {
+    }
     model.setEntries({});
 }
 
@@ -234,6 +240,37 @@ void TestOutlineModel::rejectsLinksOutOfPreOrder()
     QCOMPARE(model.entry(3).depth, 1);
     QCOMPARE(model.entry(0).childCount, 2);
     QCOMPARE(model.rowCount(), 2);
+}
+
+void TestOutlineModel::rebuild()
+{
+    OutlineModel model;
+    model.setEntries(outlineFrom(randomOutline(500, 3)));
+    QSignalSpy aboutToReset(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+    // The builder gets an empty vector; one reset for the whole replacement.
+    model.rebuild([](std::vector<OutlineEntry> &out) {
+        QVERIFY(out.empty());
+        buildOutlineFromBytes("A\n\tB\nC", out);
+    });
+    QCOMPARE(aboutToReset.size(), 1);
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(model.count(), 3);
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.rowCount(model.indexAt(0)), 1);
+
+    // A builder that throws: what it appended is shown, the error passes on, the reset is closed.
+    try {
+        model.rebuild([](std::vector<OutlineEntry> &out) { buildOutlineFromBytes("X\n\tY\n\t\t\tZ", out); });
+        QFAIL("no error");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), QStringLiteral("Invalid level (3) for item \"Z\""));
+    }
+    QCOMPARE(reset.size(), 2);
+    QCOMPARE(model.count(), 2);
+    QCOMPARE(model.entry(1).text, QStringLiteral("Y"));
+    QCOMPARE(model.absoluteIndex(model.index(0, 0, model.indexAt(0))), 1);
 }
 
 QTEST_MAIN(TestOutlineModel)
