@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace tavenor;
@@ -72,6 +73,7 @@ private slots:
     void pageListErrors_data();
     void pageListErrors();
     void pageListUnreadable();
+    void pageListOpenErrors();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -206,9 +208,41 @@ void TestCourseFiles::pageListUnreadable()
     QCOMPARE(message, QStringLiteral("File access denied"));
     QVERIFY(pageList.isEmpty());
 
-    // A folder path through a file: not a valid name.
+}
+
+void TestCourseFiles::pageListOpenErrors()
+{
+    writeFile(file("paginas.txt"), "a.htm\r\n");
+    QStringList pageList;
+
+    // A folder path through a file, or a name too long: not a valid file name.
     QCOMPARE(errorOf([&] { loadPages(file("paginas.txt"), pageList); }),
              QStringLiteral("Invalid filename"));
+    QCOMPARE(errorOf([&] { loadPages(dir() + u'/' + QString(300, u'x'), pageList); }),
+             QStringLiteral("Invalid filename"));
+
+    // No descriptor left: the limit is lowered to the next free descriptor.
+    const int probe = ::dup(0);
+    QVERIFY(probe >= 0);
+    ::close(probe);
+    rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(probe);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const QString message = errorOf([&] { loadPages(dir(), pageList); });
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    QCOMPARE(message, QStringLiteral("Too many open files"));
+    QVERIFY(pageList.isEmpty());
+
+    // The file is closed after a load: a thousand loads do not run out of descriptors.
+    for (int i = 0; i < 1000; ++i) {
+        pageList.clear();
+        loadPages(dir(), pageList);
+    }
+    const int after = ::dup(0);
+    ::close(after);
+    QCOMPARE(after, probe);
 }
 
 QTEST_APPLESS_MAIN(TestCourseFiles)
