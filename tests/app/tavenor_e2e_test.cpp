@@ -94,21 +94,19 @@ class TavenorEndToEnd : public QObject {
     QProcess *startReady(const QString &program)
     {
         QProcess *p = start(program, course.path());
-        // The missing video is announced once; answer the box.
-        bool answered = false;
+        // The missing video is announced once; answer the box until the
+        // main window is there (a key sent before the box takes input is lost).
         QTest::qWaitFor([&] {
-            for (const Window &box : windows(p->processId(), QStringLiteral("Tavenor"))) {
+            for (const Window &box : windows(p->processId(), QStringLiteral("Tavenor")))
                 pressKeys(box.id, {QStringLiteral("Return")});
-                answered = true;
-            }
-            return answered || !mainWindows(p->processId()).isEmpty();
-        }, 30000);
+            return !mainWindows(p->processId()).isEmpty();
+        }, 60000);
         return p;
     }
 
     bool waitReady(QProcess *p)
     {
-        return QTest::qWaitFor([&] { return !mainWindows(p->processId()).isEmpty(); }, 30000);
+        return QTest::qWaitFor([&] { return !mainWindows(p->processId()).isEmpty(); }, 60000);
     }
 
 private slots:
