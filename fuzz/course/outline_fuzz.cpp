@@ -126,6 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CHECK(e.image == (e.childCount > 0 ? 2 * e.depth : 8));
 
     // Decoding never loses characters: UTF-8 round-trips, Windows-1252 gives one per byte.
+    QString checked;
+    CHECK(tryDecodeUtf8(bytes, checked) == isValidUtf8(bytes));
     const QString text = decodeCourseText(bytes);
     if (isValidUtf8(bytes))
         CHECK(text.toUtf8() == bytes);

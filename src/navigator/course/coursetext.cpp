@@ -27,23 +27,64 @@ QString decodeCp1252(const unsigned char *p, qsizetype n)
     return s;
 }
 
-constexpr unsigned char kBom[3] = {0xEF, 0xBB, 0xBF};
-
-QString decodeUtf8(const unsigned char *p, qsizetype n)
-{
-    // QString::fromUtf8 drops a leading byte-order mark; here it is text like any other
-    // character, so leading marks are decoded by hand.
-    qsizetype boms = 0;
-    while (n - boms * 3 >= 3 && std::memcmp(p + boms * 3, kBom, 3) == 0)
-        ++boms;
-    if (boms == 0)
-        return QString::fromUtf8(reinterpret_cast<const char *>(p), n);
-    QString s(boms, QChar(0xFEFF));
-    s += QString::fromUtf8(reinterpret_cast<const char *>(p + boms * 3), n - boms * 3);
-    return s;
-}
-
 } // namespace
+
+bool tryDecodeUtf8(QByteArrayView bytes, QString &text)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    // Valid UTF-8 never needs more UTF-16 units than it has bytes.
+    QString s(bytes.size(), Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(s.data());
+    while (p < end) {
+        // ASCII runs, eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            for (int k = 0; k < 8; ++k)
+                d[k] = p[k];
+            p += 8;
+            d += 8;
+        }
+        if (p == end)
+            break;
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            *d++ = c;
+            ++p;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (end - p < 2 || (p[1] & 0xC0) != 0x80)
+                return false;
+            *d++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+                return false;
+            if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F))
+                return false; // overlong, surrogate
+            *d++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (end - p < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80
+                || (p[3] & 0xC0) != 0x80)
+                return false;
+            if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F))
+                return false; // overlong, above U+10FFFF
+            const char32_t cp = (char32_t(c & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12)
+                                | (char32_t(p[2] & 0x3F) << 6) | char32_t(p[3] & 0x3F);
+            *d++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            *d++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    s.truncate(d - reinterpret_cast<char16_t *>(s.data()));
+    text = std::move(s);
+    return true;
+}
 
 bool isValidUtf8(QByteArrayView bytes) noexcept
 {
@@ -107,8 +148,12 @@ QString decodeAs(TextEncoding encoding, QByteArrayView bytes)
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     if (bytes.isEmpty())
         return QString();
-    return encoding == TextEncoding::Utf8 ? decodeUtf8(p, bytes.size())
-                                          : decodeCp1252(p, bytes.size());
+    if (encoding == TextEncoding::Windows1252)
+        return decodeCp1252(p, bytes.size());
+    QString text;
+    if (!tryDecodeUtf8(bytes, text))
+        return decodeCp1252(p, bytes.size()); // not UTF-8 after all: never for a checked file
+    return text;
 }
 
 QString decodeCourseText(QByteArrayView bytes)

@@ -17,6 +17,10 @@ enum class TextEncoding { Utf8, Windows1252 };
 // The encoding for a whole file: Utf8 when all of `bytes` is valid UTF-8.
 TextEncoding detectEncoding(QByteArrayView bytes) noexcept;
 
+// Decodes `bytes` as UTF-8 into `text` in one pass; false (and `text` untouched) when they are
+// not valid UTF-8. A byte-order mark is decoded like any other character (U+FEFF).
+bool tryDecodeUtf8(QByteArrayView bytes, QString &text);
+
 // Decodes one piece of a file whose encoding was detected over the whole file.
 // With Utf8 the piece must be valid UTF-8 (any piece cut at ASCII bytes of a valid file is).
 QString decodeAs(TextEncoding encoding, QByteArrayView bytes);

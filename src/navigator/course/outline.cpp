@@ -184,7 +184,9 @@ private:
         const QByteArrayView text = bytes.sliced(indent);
         const int level = indent > INT_MAX ? INT_MAX : int(indent);
 
-        if (m_encoding == TextEncoding::Utf8 && !isValidUtf8(text)) {
+        // While the file may still be UTF-8, decoding is also the check.
+        QString decoded;
+        if (m_encoding == TextEncoding::Utf8 && !tryDecodeUtf8(text, decoded)) {
             m_encoding = TextEncoding::Windows1252;
             for (size_t i = m_first; i < m_out.size(); ++i)
                 m_out[i].text = decodeAs(m_encoding, m_out[i].text.toUtf8());
@@ -197,7 +199,9 @@ private:
             m_errorText = text.toByteArray();
             return;
         }
-        m_builder.add(level, [&] { return decodeAs(m_encoding, text); });
+        m_builder.add(level, [&] {
+            return m_encoding == TextEncoding::Utf8 ? std::move(decoded) : decodeAs(m_encoding, text);
+        });
     }
 
     std::vector<OutlineEntry> &m_out;

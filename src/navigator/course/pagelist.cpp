@@ -32,7 +32,13 @@ public:
 
     void add(QByteArrayView bytes)
     {
-        if (m_encoding == TextEncoding::Utf8 && !isValidUtf8(bytes)) {
+        // While the file may still be UTF-8, decoding is also the check.
+        if (m_encoding == TextEncoding::Utf8) {
+            QString text;
+            if (tryDecodeUtf8(bytes, text)) {
+                m_out.append(std::move(text));
+                return;
+            }
             m_encoding = TextEncoding::Windows1252;
             for (qsizetype i = m_first; i < m_out.size(); ++i)
                 m_out[i] = decodeAs(m_encoding, m_out[i].toUtf8());
