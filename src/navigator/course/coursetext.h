@@ -22,7 +22,8 @@ TextEncoding detectEncoding(QByteArrayView bytes) noexcept;
 bool tryDecodeUtf8(QByteArrayView bytes, QString &text);
 
 // Decodes one piece of a file whose encoding was detected over the whole file.
-// With Utf8 the piece must be valid UTF-8 (any piece cut at ASCII bytes of a valid file is).
+// With Utf8 the piece should be valid UTF-8 (any piece cut at ASCII bytes of a valid file is);
+// an invalid piece is decoded as Windows-1252.
 QString decodeAs(TextEncoding encoding, QByteArrayView bytes);
 
 // UTF-8 when the whole input is valid UTF-8, else Windows-1252.
