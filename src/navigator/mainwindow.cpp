@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QToolTip>
 
 namespace tavenor {
@@ -211,6 +212,15 @@ void TForm1::buildMenuBar()
         b->setMinimumSize(43, 21);
         b->setFocusPolicy(Qt::NoFocus);
         if (menu) {
+            // Dropped down from the keyboard (Alt + letter), the first entry is
+            // highlighted so that Enter chooses it, as in a menu bar.
+            QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+                if (QApplication::mouseButtons() == Qt::NoButton && !menu->actions().isEmpty())
+                    QTimer::singleShot(0, menu, [menu] {
+                        if (!menu->activeAction())
+                            menu->setActiveAction(menu->actions().constFirst());
+                    });
+            });
             b->setMenu(menu);
             b->setPopupMode(QToolButton::InstantPopup);
             b->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
