@@ -62,7 +62,7 @@ void TForm1::selectEntry(int index)
 void TForm1::LoadIndex()
 {
     course::loadIndex(m_parts.courseFolder, m_outline);
-    PageList = QStringList();
+    PageList.clear(); // keeps its storage for the reload that follows
 }
 
 void TForm1::LoadPages()
