@@ -472,24 +472,26 @@ void TForm1::openModal(QWidget *window)
     loop.exec(QEventLoop::DialogExec);
 }
 
-void TForm1::Action5Execute()
+// Opens a fresh modal window from `factory`, then shows again the page of
+// the entry that was selected (nothing to return to on an empty outline).
+void TForm1::openModalAndReturn(const std::function<QWidget *(QWidget *)> &factory)
 {
     const int index = selectedIndex();
-    QPointer<QWidget> editor = m_parts.editor ? m_parts.editor(this) : nullptr;
-    openModal(editor);
-    delete editor.data(); // unless it deleted itself on closing
+    QPointer<QWidget> window = factory ? factory(this) : nullptr;
+    openModal(window);
+    delete window.data(); // unless it deleted itself on closing
     if (index >= 0)
         ReturnToPage(index);
 }
 
+void TForm1::Action5Execute()
+{
+    openModalAndReturn(m_parts.editor);
+}
+
 void TForm1::Action6Execute()
 {
-    const int index = selectedIndex();
-    QPointer<QWidget> about = m_parts.about ? m_parts.about(this) : nullptr;
-    openModal(about);
-    delete about.data(); // unless it deleted itself on closing
-    if (index >= 0)
-        ReturnToPage(index);
+    openModalAndReturn(m_parts.about);
 }
 
 void TForm1::onFocusChanged(QWidget *, QWidget *now)

@@ -92,6 +92,7 @@ private:
     void selectEntry(int index);
     void revealAndSelect(int index);
     void openModal(QWidget *window);
+    void openModalAndReturn(const std::function<QWidget *(QWidget *)> &factory);
     void onFocusChanged(QWidget *old, QWidget *now);
 
     TForm1Parts m_parts;

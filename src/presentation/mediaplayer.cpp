@@ -20,19 +20,6 @@ namespace {
 
 const QString kUnknownError = QStringLiteral("Unknown error code");
 
-// The extension from the last dot on, ASCII letters lower-cased.
-QString extensionOf(const QString &fileName)
-{
-    const QString base = QFileInfo(fileName).fileName();
-    const qsizetype dot = base.lastIndexOf(u'.');
-    if (dot < 0)
-        return {};
-    QString ext = base.mid(dot);
-    for (QChar &c : ext)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    return ext;
-}
 
 } // namespace
 
@@ -83,7 +70,7 @@ void MediaPlayer::checkFile(const QString &path) const
     if (m_fileName.isEmpty())
         throw Error(QStringLiteral("No file name was given to open"));
 
-    const QString ext = extensionOf(m_fileName);
+    const QString ext = lowerExtension(m_fileName);
     if (m_deviceType == dtAutoSelect && ext != u".avi")
         throw Error(QStringLiteral("No media device plays files of type \"%1\"")
                         .arg(ext.isEmpty() ? QStringLiteral("(none)") : ext));
@@ -250,6 +237,19 @@ void MediaPlayer::detachDisplay()
         QObject::disconnect(m_device->sink.get(), nullptr, m_surface.data(), nullptr);
     delete m_surface.data();
     m_surface = nullptr;
+}
+
+QString MediaPlayer::lowerExtension(const QString &fileName)
+{
+    const QString base = QFileInfo(fileName).fileName();
+    const qsizetype dot = base.lastIndexOf(u'.');
+    if (dot < 0)
+        return {};
+    QString ext = base.mid(dot);
+    for (QChar &c : ext)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return ext;
 }
 
 } // namespace tavenor

@@ -38,6 +38,10 @@ public:
 
     static constexpr int OpenTimeoutMs = 5000;
 
+    // The file name's extension from its last dot on, ASCII letters
+    // lower-cased; empty when the name has no dot.
+    static QString lowerExtension(const QString &fileName);
+
     explicit MediaPlayer(QObject *parent = nullptr);
     ~MediaPlayer() override;
 

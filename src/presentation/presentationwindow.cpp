@@ -24,21 +24,6 @@ TForm4::MessageHook &messageHook()
     return hook;
 }
 
-// The file name's extension from its last dot on, ASCII letters lower-cased;
-// empty when the name has no dot.
-QString lowerExtension(const QString &fileName)
-{
-    const QString base = QFileInfo(fileName).fileName();
-    const qsizetype dot = base.lastIndexOf(u'.');
-    if (dot < 0)
-        return {};
-    QString ext = base.mid(dot);
-    for (QChar &c : ext)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    return ext;
-}
-
 QFrame *singleBorderPanel(const char *name, QWidget *parent)
 {
     auto *panel = new QFrame(parent);
@@ -124,7 +109,7 @@ void TForm4::OpenVideo()
         const QString name = MediaPlayer1->fileName();
         if (name.isEmpty()) {
             setWindowTitle(QStringLiteral("Reproductor multimedia"));
-        } else if (lowerExtension(name) == u".avi") {
+        } else if (MediaPlayer::lowerExtension(name) == u".avi") {
             MediaPlayer1->setDisplay(Panel2);
             MediaPlayer1->setDisplayRect(QRect(0, 0, 297, 201));
         }
