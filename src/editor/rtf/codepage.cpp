@@ -1,5 +1,7 @@
 #include "codepage.h"
 
+#include "cp1252.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -8,14 +10,6 @@
 namespace tavenor::rtf {
 
 namespace {
-
-// Bytes 0x80..0x9F of Windows-1252; 0 marks the undefined ones.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
 
 QByteArray iconvName(int codePage)
 {
@@ -67,22 +61,12 @@ namespace codepage {
 
 char16_t fromCp1252(unsigned char b) noexcept
 {
-    if (b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] != 0)
-        return kCp1252High[b - 0x80];
-    return b;
+    return cp1252::toUnicode(b);
 }
 
 int toCp1252(char16_t c) noexcept
 {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return c;
-    for (int i = 0; i < 32; ++i) {
-        if (kCp1252High[i] == c)
-            return 0x80 + i;
-    }
-    if (c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80] == 0)
-        return c;
-    return -1;
+    return cp1252::fromUnicode(c);
 }
 
 int forCharset(int charset) noexcept

@@ -1,5 +1,7 @@
 #include "coursetext.h"
 
+#include "cp1252.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -7,22 +9,13 @@ namespace tavenor::course {
 
 namespace {
 
-// Windows-1252 0x80..0x9F. The five bytes the code page leaves undefined map to the C1 control
-// of the same value, as Windows' own conversion does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 QString decodeCp1252(const unsigned char *p, qsizetype n)
 {
     QString s(n, Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(s.data());
     for (qsizetype i = 0; i < n; ++i) {
         const unsigned char c = p[i];
-        out[i] = (c >= 0x80 && c < 0xA0) ? kCp1252High[c - 0x80] : char16_t(c);
+        out[i] = cp1252::toUnicode(c);
     }
     return s;
 }
