@@ -14,7 +14,9 @@ function(tavenor_add_test name)
     set(T_DISPLAY offscreen)
   endif()
   if(T_DISPLAY STREQUAL "xvfb")
-    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" $<TARGET_FILE:${name}>)
+    # -noreset: the server must not reset while no client is connected
+    # (between two programs a test starts), or the next one cannot connect.
     # xvfb-run -a picks the first free display; two starting at once can pick
     # the same one, so the X server tests take turns.
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK xvfb)
