@@ -1,5 +1,5 @@
-// The main window over the real page engine: the disabled Copy, Cut and Paste
-// keys do not reach the page.
+// The main window over the real page engine: the start page really renders,
+// and the disabled Copy, Cut and Paste keys do not reach the page.
 #include "coursefixture.h"
 #include "mainwindow.h"
 #include "pageview.h"
@@ -15,12 +15,13 @@ class EngineKeysTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void copyKeyDoesNothingInTheViewer()
+    void startPageAndCopyKey()
     {
         CourseFixture course;
         QDir(course.path()).mkdir(QStringLiteral("doc"));
         course.write(QStringLiteral("doc/present.htm"),
-                     "<html><body><p id='t'>Texto que no se copia</p></body></html>");
+                     "<html><head><title>Bienvenida al curso</title></head>"
+                     "<body><p id='t'>Texto que no se copia</p></body></html>");
         course.writeCourse({"Uno"});
 
         TForm1Parts parts;
@@ -33,6 +34,7 @@ private slots:
         form->show();
         QVERIFY(loaded.wait(20000));
         QVERIFY(QTest::qWaitForWindowActive(form));
+        QCOMPARE(form->HTML1()->documentTitle(), QStringLiteral("Bienvenida al curso"));
 
         QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
         QWidget *target = view->focusWidget();
