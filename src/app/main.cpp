@@ -3,6 +3,7 @@
 #include "aboutwindow.h"
 #include "editorwindow.h"
 #include "error.h"
+#include "fonts.h"
 #include "handler.h"
 #include "instanceguard.h"
 #include "mainwindow.h"
@@ -42,6 +43,7 @@ int main(int argc, char *argv[])
 {
     tavenor::preparePageEngine();
     QApplication app(argc, argv);
+    tavenor::installFontSubstitutes();
 
     tavenor::InstanceGuard guard(tavenor::currentMutexName());
     if (!guard.tryAcquire()) {
