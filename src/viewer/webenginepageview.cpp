@@ -1,6 +1,10 @@
 #include "webenginepageview.h"
 
+#include "coursepage.h"
+#include "coursescheme.h"
+#include "courseurls.h"
 #include "error.h"
+#include "hangguard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -19,38 +24,27 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <memory>
 #include <unistd.h>
 
 namespace tavenor {
 
-// Sends "file:///doc/..." to the course's own doc folder.
-class CourseUrlInterceptor final : public QWebEngineUrlRequestInterceptor {
+// Lets through only what stays on the machine and inside the course: the
+// course's own scheme and the inline kinds (data:, blob:). Web sockets, web
+// requests, beacons, prefetches and file addresses are refused here.
+class CourseRequestFilter final : public QWebEngineUrlRequestInterceptor {
 public:
-    CourseUrlInterceptor(const QString &courseFolder, QObject *parent)
-        : QWebEngineUrlRequestInterceptor(parent), m_docFolder(QDir(courseFolder).absoluteFilePath(QStringLiteral("doc")))
-    {
-    }
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
         const QUrl url = info.requestUrl();
-        if (!url.isLocalFile())
-            return;
-        static const QString prefix = QStringLiteral("/doc/");
-        const QString path = url.path();
-        if (!path.startsWith(prefix))
-            return;
-        const QString target = m_docFolder + path.mid(prefix.size() - 1);
-        if (target == path)
-            return; // the course lies at the root: nothing to redirect
-        QUrl mapped = QUrl::fromLocalFile(target);
-        mapped.setQuery(url.query());
-        mapped.setFragment(url.fragment());
-        info.redirect(mapped);
+        const QString scheme = url.scheme().toLower();
+        const bool allowed = courseurls::isCourse(url) || scheme == QLatin1String("data")
+                             || scheme == QLatin1String("blob") || scheme == QLatin1String("about");
+        if (!allowed)
+            info.block(true);
     }
-
-private:
-    QString m_docFolder;
 };
 
 namespace {
@@ -87,6 +81,8 @@ QString defaultStyleScript()
         .arg(css);
 }
 
+constexpr int PrintTimeoutMs = 8000;
+
 QString engineProcessPath()
 {
     const QByteArray fromEnv = qgetenv("QTWEBENGINEPROCESS_PATH");
@@ -104,6 +100,23 @@ void preparePageEngine()
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    CourseSchemeHandler::registerScheme();
+
+    // What the request filter never sees must not reach the network either:
+    // every connection goes to a proxy that cannot be reached (also for
+    // loopback addresses), and WebRTC may send no UDP of its own.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    static const char *const closed[] = {
+        "--proxy-server=http://255.255.255.255:9",
+        "--proxy-bypass-list=<-loopback>",
+        "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+        "--webrtc-ip-handling-policy=disable_non_proxied_udp",
+    };
+    for (const char *flag : closed) {
+        if (!flags.contains(flag))
+            flags += QByteArray(" ") + flag;
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
 
 PageView *createPageView(const QString &courseFolder, QWidget *parent)
@@ -119,14 +132,22 @@ PageView *createPageView(const QString &courseFolder, QWidget *parent)
 
 WebEnginePageView::WebEnginePageView(const QString &courseFolder, QWidget *parent)
     : PageView(parent)
-    , m_profile(new QWebEngineProfile(this)) // off the record: nothing is stored
-    , m_interceptor(new CourseUrlInterceptor(courseFolder, this))
+    // A profile of its own on disk: visited links are remembered from one
+    // start to the next in the user's data folder, the cache in the cache folder.
+    , m_profile(new QWebEngineProfile(QStringLiteral("tavenor"), this))
+    , m_filter(new CourseRequestFilter(this))
+    , m_scheme(new CourseSchemeHandler(courseFolder, this))
 {
-    m_profile->setUrlRequestInterceptor(m_interceptor);
-    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setUrlRequestInterceptor(m_filter);
+    m_profile->installUrlSchemeHandler(courseurls::Scheme, m_scheme);
+    // Links are opened by the reader's click, never by a page on its own.
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this,
+            [](QWebEngineDownloadRequest *download) { download->cancel(); });
 
     m_view = new QWebEngineView(this);
-    m_view->setPage(new QWebEnginePage(m_profile, m_view));
+    m_page = new CoursePage(m_profile, m_view);
+    m_view->setPage(m_page);
+    m_hangGuard = new HangGuard(m_page);
     applyDefaults();
 
     auto *layout = new QVBoxLayout(this);
@@ -152,9 +173,13 @@ void WebEnginePageView::applyDefaults()
     settings->setFontFamily(QWebEngineSettings::FixedFont, QStringLiteral("Courier New"));
     settings->setFontSize(QWebEngineSettings::DefaultFontSize, 16);      // 12 pt
     settings->setFontSize(QWebEngineSettings::DefaultFixedFontSize, 13); // 9.75 pt
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
     m_view->page()->setBackgroundColor(QColor(192, 192, 192));
 
     QWebEngineScript style;
@@ -168,33 +193,55 @@ void WebEnginePageView::applyDefaults()
 
 void WebEnginePageView::request(const QString &address)
 {
-    m_view->setUrl(QUrl(address));
+    m_page->allowDialog();
+    QUrl url = courseurls::toEngine(address);
+    if (courseurls::isCourse(url)) {
+        // Check the name as written, before the engine folds its ".." away.
+        const QString written = address.section(QLatin1Char('/'), 3).section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0);
+        const CoursePath target = m_scheme->resolver().resolve(written);
+        if (target.kind == CoursePath::Kind::Outside || target.kind == CoursePath::Kind::Special)
+            url = courseurls::refusedPage(address);
+    } else if (!url.isValid() || url.scheme() != QLatin1String("about")) {
+        url = courseurls::refusedPage(address);
+    }
+    m_hangGuard->load(url);
 }
 
 QString WebEnginePageView::documentTitle() const
 {
     const QString title = m_view->title();
-    return title.isEmpty() ? m_view->url().toString() : title;
+    const QString address = courseurls::fromEngine(m_view->url());
+    // The engine names an untitled page by its address; ours is the file form.
+    return title.isEmpty() || title == m_view->url().toString() || title == m_view->url().toString(QUrl::RemoveScheme).mid(2)
+               ? address
+               : title;
 }
 
 QByteArray WebEnginePageView::renderPdf()
 {
-    QByteArray pdf;
-    bool done = false;
-    QEventLoop loop;
+    // The engine may never answer (a page whose script does not return): the
+    // wait ends after a while, and a late answer finds nobody waiting.
+    struct Result {
+        QByteArray pdf;
+        bool done = false;
+        QEventLoop loop;
+    };
+    auto result = std::make_shared<Result>();
     m_view->page()->printToPdf(
-        [&](const QByteArray &result) {
-            pdf = result;
-            done = true;
-            loop.quit();
+        [result](const QByteArray &pdf) {
+            result->pdf = pdf;
+            result->done = true;
+            result->loop.quit();
         },
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
                     QPageLayout::Millimeter));
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (pdf.isEmpty())
+    if (!result->done) {
+        QTimer::singleShot(PrintTimeoutMs, &result->loop, &QEventLoop::quit);
+        result->loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (result->pdf.isEmpty())
         throw Error(QStringLiteral("The page could not be printed"));
-    return pdf;
+    return result->pdf;
 }
 
 QWidget *WebEnginePageView::focusWidget() const

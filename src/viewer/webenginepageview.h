@@ -7,11 +7,16 @@ class QWebEngineProfile;
 
 namespace tavenor {
 
-class CourseUrlInterceptor;
+class CoursePage;
+class CourseRequestFilter;
+class CourseSchemeHandler;
+class HangGuard;
 
-// PageView over Qt WebEngine. Pages are addressed as "file:///doc/NAME"; an
-// interceptor sends those requests to <course folder>/doc/NAME, so the view's
-// URL becomes the real file and relative links and images resolve by themselves.
+// PageView over Qt WebEngine. Pages are addressed as "file:///doc/NAME"; the
+// engine sees them under a scheme of our own whose root is the course folder
+// and which serves only what the address resolver accepts. Every other
+// request is refused, so a course can read nothing outside its folder and
+// reach no network.
 class WebEnginePageView final : public PageView {
     Q_OBJECT
 public:
@@ -29,8 +34,11 @@ private:
     void applyDefaults();
 
     QWebEngineProfile *m_profile = nullptr;
-    CourseUrlInterceptor *m_interceptor = nullptr;
+    CourseRequestFilter *m_filter = nullptr;
+    CourseSchemeHandler *m_scheme = nullptr;
     QWebEngineView *m_view = nullptr;
+    CoursePage *m_page = nullptr;
+    HangGuard *m_hangGuard = nullptr;
 };
 
 } // namespace tavenor

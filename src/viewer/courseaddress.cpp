@@ -1,0 +1,135 @@
+#include "courseaddress.h"
+
+#include "cp1252.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringConverter>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+namespace tavenor {
+
+namespace {
+
+QString fromWindows1252(const QByteArray &bytes)
+{
+    QString s;
+    s.reserve(bytes.size());
+    for (char c : bytes)
+        s.append(QChar(cp1252::toUnicode(static_cast<unsigned char>(c))));
+    return s;
+}
+
+// The entry of `folder` named `name`: the exact name when it exists, else the
+// first (in sorted order) that differs only by case; empty when there is none.
+QString findEntry(const QString &folder, const QString &name, bool &caseInsensitive)
+{
+    if (QFileInfo::exists(folder + QLatin1Char('/') + name) || QFileInfo(folder + QLatin1Char('/') + name).isSymLink())
+        return name;
+    const QStringList entries = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+            caseInsensitive = true;
+            return entry;
+        }
+    }
+    return {};
+}
+
+bool inside(const QString &path, const QString &root)
+{
+    if (path.isEmpty())
+        return false;
+    if (root == QLatin1String("/") || path == root)
+        return true;
+    return path.startsWith(root) && path.at(root.size()) == QLatin1Char('/');
+}
+
+} // namespace
+
+CourseAddressResolver::CourseAddressResolver(const QString &courseFolder)
+    : m_root(QFileInfo(courseFolder).canonicalFilePath())
+{
+}
+
+QString CourseAddressResolver::decodePercent(const QString &encoded)
+{
+    const QByteArray bytes = QByteArray::fromPercentEncoding(encoded.toUtf8());
+    auto toUtf16 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = toUtf16(bytes);
+    if (!toUtf16.hasError())
+        return text;
+    return fromWindows1252(bytes);
+}
+
+CoursePath CourseAddressResolver::resolve(const QString &encodedPath) const
+{
+    CoursePath result;
+    if (m_root.isEmpty())
+        return result;
+
+    QString decoded = decodePercent(encodedPath);
+    if (decoded.contains(QChar(0)))
+        return result;
+    decoded.replace(QLatin1Char('\\'), QLatin1Char('/'));
+
+    // Apply "." and ".." to the names; climbing above the course folder leaves it.
+    QStringList names;
+    for (const QString &name : decoded.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (name == QLatin1String("."))
+            continue;
+        if (name == QLatin1String("..")) {
+            if (names.isEmpty())
+                return result;
+            names.removeLast();
+            continue;
+        }
+        names.append(name);
+    }
+
+    // Walk down, matching each name exactly or else without regard to case.
+    QString path = m_root;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString entry = findEntry(path, names.at(i), result.caseInsensitive);
+        if (entry.isEmpty()) {
+            // Say "missing" only of places inside the course.
+            if (!inside(QFileInfo(path).canonicalFilePath(), m_root))
+                return result;
+            const QStringList rest = names.mid(i);
+            result.kind = CoursePath::Kind::Missing;
+            result.path = path + QLatin1Char('/') + rest.join(QLatin1Char('/'));
+            return result;
+        }
+        path += QLatin1Char('/') + entry;
+    }
+
+    // Follow links and check where the real path lies.
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty()) { // a dangling link
+        result.kind = CoursePath::Kind::Missing;
+        result.path = path;
+        return result;
+    }
+    if (!inside(real, m_root))
+        return result;
+
+    struct stat st {};
+    if (::stat(QFile::encodeName(real).constData(), &st) != 0) {
+        result.kind = CoursePath::Kind::Missing;
+        result.path = path;
+        return result;
+    }
+    result.path = real;
+    if (S_ISREG(st.st_mode))
+        result.kind = CoursePath::Kind::File;
+    else if (S_ISDIR(st.st_mode))
+        result.kind = CoursePath::Kind::Directory;
+    else
+        result.kind = CoursePath::Kind::Special;
+    return result;
+}
+
+} // namespace tavenor

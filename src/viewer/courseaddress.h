@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+namespace tavenor {
+
+// Where a path inside the course leads.
+struct CoursePath {
+    enum class Kind {
+        File,      // a regular file inside the course folder
+        Directory, // a folder inside the course folder (never listed)
+        Missing,   // nothing there; `path` is where it was looked for
+        Special,   // a FIFO, device or socket: never read
+        Outside,   // leaves the course folder (by "..", a link, or an invalid name)
+    };
+    Kind kind = Kind::Outside;
+    QString path;                  // the real path (File, Directory, Special) or the one looked for (Missing)
+    bool caseInsensitive = false;  // some part of the name matched only without regard to case
+};
+
+// Turns the path of an address (rooted at the course folder, still
+// %-encoded as it stands in the address) into a real file of the course.
+// %-escapes are decoded exactly once, a backslash separates folders like a
+// slash, "." and ".." are applied, a name that does not exist exactly is
+// looked up without regard to case (exact names first), links are followed,
+// and the real result must lie inside the real course folder.
+// Plain C++ over the file system: the viewer and the course checker share it.
+class CourseAddressResolver {
+public:
+    explicit CourseAddressResolver(const QString &courseFolder);
+
+    // The course folder as a real path ("" when it does not exist).
+    const QString &root() const { return m_root; }
+
+    CoursePath resolve(const QString &encodedPath) const;
+
+    // Decodes %-escapes once: UTF-8 when the bytes are UTF-8, else Windows-1252
+    // (the code page of pages written on Windows).
+    static QString decodePercent(const QString &encoded);
+
+private:
+    QString m_root;
+};
+
+} // namespace tavenor

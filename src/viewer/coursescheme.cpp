@@ -1,0 +1,149 @@
+#include "coursescheme.h"
+
+#include "courseurls.h"
+
+#include <QBuffer>
+#include <QMap>
+#include <QFile>
+#include <QMimeDatabase>
+#include <QUrlQuery>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavenor {
+
+namespace {
+
+// Frames get our pages; images, scripts, fetches and the like just fail.
+bool wantsDocument(const QWebEngineUrlRequestJob *job)
+{
+    const auto headers = job->requestHeaders();
+    const QByteArray dest = headers.value(QByteArrayLiteral("Sec-Fetch-Dest"));
+    if (!dest.isEmpty())
+        return dest == "document" || dest == "iframe" || dest == "frame";
+    return headers.value(QByteArrayLiteral("Accept")).startsWith("text/html");
+}
+
+QString pageHtml(const QString &title, const QString &body)
+{
+    return QStringLiteral("<!DOCTYPE html><html lang='es'><head><meta charset='utf-8'><title>%1</title></head>"
+                          "<body style='font-family: Arial, sans-serif; font-size: 10pt; margin: 16px'>"
+                          "<h3>%1</h3>%2</body></html>")
+        .arg(title.toHtmlEscaped(), body);
+}
+
+QString refusedHtml(const QString &address)
+{
+    return pageHtml(QStringLiteral("Esta dirección está fuera del curso"),
+                    QStringLiteral("<p>El visor sólo muestra archivos de la carpeta del curso.</p><p><code>%1</code></p>")
+                        .arg(address.toHtmlEscaped()));
+}
+
+QString missingHtml(const QString &file, const QString &courseFolder)
+{
+    return pageHtml(QStringLiteral("No se encuentra la página"),
+                    QStringLiteral("<p>No se encuentra el archivo <code>%1</code></p>"
+                                   "<p>en la carpeta del curso <code>%2</code>.</p>")
+                        .arg(file.toHtmlEscaped(), courseFolder.toHtmlEscaped()));
+}
+
+} // namespace
+
+CourseSchemeHandler::CourseSchemeHandler(const QString &courseFolder, QObject *parent)
+    : QWebEngineUrlSchemeHandler(parent)
+    , m_resolver(courseFolder)
+    , m_courseFolder(m_resolver.root().isEmpty() ? courseFolder : m_resolver.root())
+{
+}
+
+void CourseSchemeHandler::registerScheme()
+{
+    if (QWebEngineUrlScheme::schemeByName(courseurls::Scheme).name() == courseurls::Scheme)
+        return;
+    QWebEngineUrlScheme scheme(courseurls::Scheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Pages may fetch their own course's files; nothing else may reach them.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void CourseSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    const QUrl url = job->requestUrl();
+    const bool document = wantsDocument(job);
+    if (!courseurls::isCourse(url) || job->requestMethod() != "GET") {
+        if (document)
+            replyPage(job, refusedHtml(url.toString()));
+        else
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+
+    const CoursePath target = m_resolver.resolve(url.path(QUrl::FullyEncoded));
+    if (target.kind == CoursePath::Kind::File && serveFile(job, target.path))
+        return;
+    if (!document) {
+        job->fail(target.kind == CoursePath::Kind::Missing ? QWebEngineUrlRequestJob::UrlNotFound
+                                                           : QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    switch (target.kind) {
+    case CoursePath::Kind::Missing: {
+        QString shown = target.path;
+        if (shown.startsWith(m_courseFolder + QLatin1Char('/')))
+            shown = shown.mid(m_courseFolder.size() + 1);
+        replyPage(job, missingHtml(shown, m_courseFolder));
+        return;
+    }
+    case CoursePath::Kind::Directory: {
+        // The course root with a query is how we show a refused address.
+        const QString refused = QUrlQuery(url).queryItemValue(QStringLiteral("fuera"), QUrl::FullyDecoded);
+        replyPage(job, refusedHtml(refused.isEmpty() ? courseurls::fromEngine(url) : refused));
+        return;
+    }
+    default:
+        replyPage(job, refusedHtml(courseurls::fromEngine(url)));
+        return;
+    }
+}
+
+void CourseSchemeHandler::replyPage(QWebEngineUrlRequestJob *job, const QString &html)
+{
+    auto *buffer = new QBuffer;
+    connect(job, &QObject::destroyed, buffer, &QObject::deleteLater);
+    buffer->setData(html.toUtf8());
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
+}
+
+bool CourseSchemeHandler::serveFile(QWebEngineUrlRequestJob *job, const QString &path)
+{
+    // Opened without blocking and checked again on the open file: a FIFO or
+    // device swapped in since the check is never read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    auto *file = new QFile;
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        delete file;
+        return false;
+    }
+    // The engine reads the device on its own thread until the job is gone.
+    connect(job, &QObject::destroyed, file, &QObject::deleteLater);
+    static const QMimeDatabase mimes;
+    const QString type = mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+    job->reply(type.toUtf8(), file);
+    return true;
+}
+
+} // namespace tavenor

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+
+class QWebEnginePage;
+
+namespace tavenor {
+
+// Notices a page whose script never returns (its renderer stops answering)
+// and, when the reader asks for another page, ends that renderer so that the
+// new page loads in a fresh one instead of waiting behind the loop.
+class HangGuard final : public QObject {
+    Q_OBJECT
+public:
+    explicit HangGuard(QWebEnginePage *page);
+
+    // Loads `url`, first ending a renderer that has not answered for a while;
+    // checks again shortly after, in case the page hung just now.
+    void load(const QUrl &url);
+
+    // The renderer has left a question unanswered for longer than the limit.
+    bool isHung() const;
+
+private:
+    void ping();
+    void endRenderer(const QUrl &then);
+
+    QWebEnginePage *m_page;
+    QTimer m_pinger;
+    QElapsedTimer m_asked;
+    bool m_waiting = false;
+    QUrl m_afterEnd; // loaded once the ended renderer is gone
+    int m_generation = 0;
+};
+
+} // namespace tavenor
