@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QFile>
 #include <QMimeDatabase>
+#include <QStringDecoder>
 #include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -26,6 +27,26 @@ bool wantsDocument(const QWebEngineUrlRequestJob *job)
     if (!dest.isEmpty())
         return dest == "document" || dest == "iframe" || dest == "frame";
     return headers.value(QByteArrayLiteral("Accept")).startsWith("text/html");
+}
+
+// Text that says nothing of its encoding is read as the course files are:
+// UTF-8 when it is UTF-8 (non-ASCII included), else the engine's default,
+// Windows-1252. Only the start of the file is looked at.
+bool looksLikeUtf8(int fd)
+{
+    QByteArray head(64 * 1024, Qt::Uninitialized);
+    const ssize_t n = ::pread(fd, head.data(), head.size(), 0);
+    if (n <= 0)
+        return false;
+    head.truncate(n);
+    bool ascii = true;
+    for (char c : head)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8); // a sequence cut at the end is no error
+    (void)utf8.decode(head);
+    return !utf8.hasError();
 }
 
 QString pageHtml(const QString &title, const QString &body)
@@ -141,8 +162,10 @@ bool CourseSchemeHandler::serveFile(QWebEngineUrlRequestJob *job, const QString 
     // The engine reads the device on its own thread until the job is gone.
     connect(job, &QObject::destroyed, file, &QObject::deleteLater);
     static const QMimeDatabase mimes;
-    const QString type = mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
-    job->reply(type.toUtf8(), file);
+    QByteArray type = mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toUtf8();
+    if ((type == "text/html" || type == "text/plain") && looksLikeUtf8(fd))
+        type += ";charset=utf-8";
+    job->reply(type, file);
     return true;
 }
 

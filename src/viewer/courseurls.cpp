@@ -9,8 +9,9 @@ QUrl toEngine(const QString &address)
     static const QString filePrefix = QStringLiteral("file://");
     if (!address.startsWith(filePrefix, Qt::CaseInsensitive))
         return QUrl(address);
-    if (!address.mid(filePrefix.size()).startsWith(QLatin1Char('/')))
-        return refusedPage(address); // a file on another host
+    // Only the course's pages, "file:///doc/NAME", have a file address.
+    if (!address.mid(filePrefix.size()).startsWith(QLatin1String("/doc/"), Qt::CaseInsensitive))
+        return refusedPage(address);
     // Keep the rest exactly as written: the engine decodes and checks it.
     return QUrl(QString::fromLatin1(Scheme) + QStringLiteral("://") + Host + address.mid(filePrefix.size()));
 }

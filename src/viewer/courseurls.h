@@ -14,7 +14,8 @@ inline const QByteArray Scheme = QByteArrayLiteral("tavenor");
 inline const QString Host = QStringLiteral("curso");
 
 // The engine's address for a page address the viewer was asked for. A
-// "file:///" address keeps its path; anything else is returned unchanged.
+// "file:///doc/" address keeps its path, any other file address is refused;
+// anything else is returned unchanged.
 QUrl toEngine(const QString &address);
 
 // The viewer's own form ("file:///doc/NAME") of an engine address in the

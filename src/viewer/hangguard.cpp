@@ -1,10 +1,12 @@
 #include "hangguard.h"
 
+#include <QEventLoop>
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
 #include <csignal>
+#include <memory>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -55,6 +57,23 @@ void HangGuard::ping()
 bool HangGuard::isHung() const
 {
     return m_waiting && m_asked.elapsed() > HungAfter;
+}
+
+bool HangGuard::answers(int waitMs)
+{
+    if (isHung())
+        return false;
+    auto answered = std::make_shared<bool>(false);
+    auto loop = std::make_shared<QEventLoop>();
+    m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [answered, loop](const QVariant &) {
+        *answered = true;
+        loop->quit();
+    });
+    if (!*answered) {
+        QTimer::singleShot(waitMs, loop.get(), &QEventLoop::quit);
+        loop->exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return *answered;
 }
 
 void HangGuard::load(const QUrl &url)

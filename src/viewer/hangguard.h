@@ -24,6 +24,10 @@ public:
     // The renderer has left a question unanswered for longer than the limit.
     bool isHung() const;
 
+    // Asks the renderer and waits up to `waitMs` for its answer (without
+    // taking user input meanwhile).
+    bool answers(int waitMs);
+
 private:
     void ping();
     void endRenderer(const QUrl &then);

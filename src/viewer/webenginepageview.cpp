@@ -68,6 +68,26 @@ const char *const DefaultStyle = R"CSS(
 :where(h6) { font-size: 8.25pt; }
 )CSS";
 
+// The engine itself refuses a course page's links to file addresses; the
+// course's own ("file:///doc/NAME", as pages written for the old viewer
+// have them) are followed in the course, any other shows our refusal.
+const char *const FileLinkScript = R"JS(
+(function () {
+  document.addEventListener('click', function (e) {
+    if (e.button !== 0 || e.defaultPrevented) return;
+    var a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
+    if (!a || !/^file:/i.test(a.href)) return;
+    e.preventDefault();
+    var href = a.href;
+    var target = /^file:\/\/\/doc\//i.test(href)
+        ? 'tavenor://curso/' + href.slice(8)
+        : 'tavenor://curso/?fuera=' + encodeURIComponent(href);
+    var frame = (a.target === '_top') ? window.top : (a.target === '_parent') ? window.parent : window;
+    frame.location.href = target;
+  }, true);
+})();
+)JS";
+
 QString defaultStyleScript()
 {
     QString css = QString::fromLatin1(DefaultStyle);
@@ -81,6 +101,7 @@ QString defaultStyleScript()
         .arg(css);
 }
 
+constexpr int PageAnswerMs = 2000;
 constexpr int PrintTimeoutMs = 8000;
 
 QString engineProcessPath()
@@ -173,6 +194,7 @@ void WebEnginePageView::applyDefaults()
     settings->setFontFamily(QWebEngineSettings::FixedFont, QStringLiteral("Courier New"));
     settings->setFontSize(QWebEngineSettings::DefaultFontSize, 16);      // 12 pt
     settings->setFontSize(QWebEngineSettings::DefaultFixedFontSize, 13); // 9.75 pt
+    settings->setDefaultTextEncoding(QStringLiteral("windows-1252")); // pages written on Windows
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
@@ -189,6 +211,14 @@ void WebEnginePageView::applyDefaults()
     style.setRunsOnSubFrames(true);
     style.setSourceCode(defaultStyleScript());
     m_view->page()->scripts().insert(style);
+
+    QWebEngineScript fileLinks;
+    fileLinks.setName(QStringLiteral("tavenor-file-links"));
+    fileLinks.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    fileLinks.setWorldId(QWebEngineScript::ApplicationWorld);
+    fileLinks.setRunsOnSubFrames(true);
+    fileLinks.setSourceCode(QString::fromLatin1(FileLinkScript));
+    m_view->page()->scripts().insert(fileLinks);
 }
 
 void WebEnginePageView::request(const QString &address)
@@ -219,8 +249,13 @@ QString WebEnginePageView::documentTitle() const
 
 QByteArray WebEnginePageView::renderPdf()
 {
-    // The engine may never answer (a page whose script does not return): the
-    // wait ends after a while, and a late answer finds nobody waiting.
+    // A page whose script does not return would never be printed; the engine
+    // must not be left with a print request for it either (ending its renderer
+    // later would take the engine down), so such a page is not sent one.
+    if (!m_hangGuard->answers(PageAnswerMs))
+        throw Error(QStringLiteral("The page could not be printed: it does not respond"));
+    // Should the engine still not answer, the wait ends after a while and a
+    // late answer finds nobody waiting.
     struct Result {
         QByteArray pdf;
         bool done = false;

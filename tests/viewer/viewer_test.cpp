@@ -67,8 +67,9 @@ private slots:
     {
         QVERIFY(load(QStringLiteral("file:///doc/present.htm")));
         QCOMPARE(view->documentTitle(), QStringLiteral("Presentación del curso"));
-        // The page came from the course folder, so relative addresses resolve there.
-        QCOMPARE(engine()->url().toLocalFile(), course.filePath(QStringLiteral("doc/present.htm")));
+        // The engine's address is the course's own form of the page address.
+        QCOMPARE(engine()->url().scheme(), QStringLiteral("tavenor"));
+        QCOMPARE(engine()->url().path(), QStringLiteral("/doc/present.htm"));
         QTRY_COMPARE_WITH_TIMEOUT(js(QStringLiteral("document.images[0].naturalWidth")).toInt(), 20, 10000);
     }
 
