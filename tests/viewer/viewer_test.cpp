@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 using namespace tavenor;
@@ -42,7 +43,7 @@ class ViewerTest : public QObject {
         QVariant result;
         bool done = false;
         engine()->page()->runJavaScript(script, [&](const QVariant &v) { result = v; done = true; });
-        QTest::qWaitFor([&] { return done; }, 10000);
+        (void)QTest::qWaitFor([&] { return done; }, 10000);
         return result;
     }
 
@@ -58,6 +59,15 @@ private slots:
         write(QStringLiteral("doc/sub/uno.htm"),
               "<html><head><title>Uno</title><style>h1 { font-size: 10px; } body { background: #123456; }</style>"
               "</head><body><h1>Uno</h1><a href='../present.htm'>volver</a></body></html>");
+        write(QStringLiteral("doc/visitada.htm"), "<html><head><title>Visitada</title></head><body>v</body></html>");
+        write(QStringLiteral("doc/indice.htm"),
+              "<html><body style='font-size: 40px'><a id='v' href='visitada.htm'>VVVVV</a><br>"
+              "<a id='n' href='nueva.htm'>NNNNN</a></body></html>");
+        write(QStringLiteral("doc/windows.htm"),
+              "<html><body style='font-size: 30px'><a id='b' href='sub\\UNO.HTM'>uno</a>"
+              "<img src='../imagenes/punto.svg'></body></html>");
+        write(QStringLiteral("imagenes/punto.svg"),
+              "<svg xmlns='http://www.w3.org/2000/svg' width='30' height='10'><rect width='30' height='10'/></svg>");
         view.reset(createPageView(course.path()));
         view->resize(451, 380);
         view->show();
@@ -108,6 +118,76 @@ private slots:
         QVERIFY(pdf.startsWith("%PDF-"));
     }
 
+    void missingPageNamesFileAndCourse()
+    {
+        QVERIFY(load(QStringLiteral("file:///doc/tema9/nada.htm")));
+        const QString text = js(QStringLiteral("document.body.innerText")).toString();
+        QVERIFY2(text.contains(QStringLiteral("No se encuentra el archivo doc/tema9/nada.htm")), qPrintable(text));
+        QVERIFY2(text.contains(QFileInfo(course.path()).canonicalFilePath()), qPrintable(text));
+    }
+
+    // Courses written on Windows: backslashes, names in another case, links
+    // that climb out of doc/ but stay in the course.
+    void windowsNames_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("backslash") << QStringLiteral("file:///doc/sub\\uno.htm");
+        QTest::newRow("other case") << QStringLiteral("file:///doc/SUB/Uno.HTM");
+        QTest::newRow("escaped backslash") << QStringLiteral("file:///doc/sub%5Cuno.htm");
+    }
+
+    void windowsNames()
+    {
+        QFETCH(QString, address);
+        QVERIFY(load(address));
+        QCOMPARE(view->documentTitle(), QStringLiteral("Uno"));
+    }
+
+    void windowsLinksInsidePages()
+    {
+        QVERIFY(load(QStringLiteral("file:///doc/windows.htm")));
+        QTRY_COMPARE_WITH_TIMEOUT(js(QStringLiteral("document.images[0].naturalWidth")).toInt(), 30, 10000);
+        const QVariantList box = js(QStringLiteral("(function(){var r=document.getElementById('b').getBoundingClientRect();"
+                                                   "return [r.left + 5, r.top + r.height/2];})()")).toList();
+        QSignalSpy finished(view.get(), &PageView::loadFinished);
+        QTest::mouseClick(engine()->focusProxy(), Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(view->documentTitle(), QStringLiteral("Uno"));
+    }
+
+    // Visited links are magenta, and the engine remembers visits from one
+    // start to the next. The engine hides :visited from scripts, so the
+    // colour is read off the screen.
+    void visitedLinksAreMagentaAndRemembered()
+    {
+        QVERIFY(load(QStringLiteral("file:///doc/visitada.htm")));
+        QVERIFY(load(QStringLiteral("file:///doc/indice.htm")));
+        const auto colourCount = [this](const char *id, QRgb colour) {
+            const QVariantList r = js(QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                                                     "return [r.left, r.top, r.width, r.height];})()")
+                                          .arg(QLatin1String(id))).toList();
+            const QImage shot = engine()->grab().toImage();
+            int n = 0;
+            for (int y = r[1].toInt(); y < r[1].toInt() + r[3].toInt(); ++y)
+                for (int x = r[0].toInt(); x < r[0].toInt() + r[2].toInt(); ++x)
+                    n += (shot.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+            return n;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(colourCount("v", qRgb(255, 0, 255)) > 20, 5000);
+        QCOMPARE(colourCount("v", qRgb(0, 0, 255)), 0);
+        QVERIFY(colourCount("n", qRgb(0, 0, 255)) > 20);
+        QCOMPARE(colourCount("n", qRgb(255, 0, 255)), 0);
+
+        // A new viewer (as at the next start) still knows the visit.
+        const QUrl visited = QUrl(QStringLiteral("tavenor://curso/doc/visitada.htm"));
+        view.reset();
+        view.reset(createPageView(course.path()));
+        view->resize(451, 380);
+        view->show();
+        QTRY_VERIFY_WITH_TIMEOUT(engine()->page()->profile()->visitedLinksContainsUrl(visited), 10000);
+        QVERIFY(!engine()->page()->profile()->visitedLinksContainsUrl(QUrl(QStringLiteral("tavenor://curso/doc/nueva.htm"))));
+    }
+
     void engineThatCannotStart()
     {
         qputenv("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
@@ -124,6 +204,9 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    QTemporaryDir home; // the engine keeps its profile in the user's folders
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
     preparePageEngine();
     QApplication app(argc, argv);
     ViewerTest test;
