@@ -29,6 +29,8 @@ void ErrorReport::show(const QString &message)
     }
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), shown,
                     QMessageBox::Ok, QApplication::activeWindow());
+    // Messages quote course files and documents: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
