@@ -28,9 +28,23 @@ public:
     // The widget that holds the keyboard focus inside the viewer.
     virtual QWidget *focusWidget() const = 0;
 
+    // Reader's tools; an engine without them does nothing.
+    virtual void openFindBar() {}
+    virtual void zoomIn() {}
+    virtual void zoomOut() {}
+    virtual void resetZoom() {}
+    virtual int zoomPercent() const { return 100; }
+    virtual void back() {}
+    virtual void forward() {}
+
 signals:
     // For observers such as tests and the start-up probe.
     void loadFinished(bool ok);
+
+    // The viewer went to another page of the course by itself: a link in a
+    // page, or its own history. `address` is in the form the viewer is asked
+    // for ("file:///doc/NAME"). Pages asked for through request() are not told.
+    void pageReached(const QString &address);
 };
 
 // The viewer for a course whose pages lie in <courseFolder>/doc.

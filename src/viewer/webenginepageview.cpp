@@ -4,6 +4,8 @@
 #include "coursescheme.h"
 #include "courseurls.h"
 #include "error.h"
+#include "findbar.h"
+#include "pagezoom.h"
 #include "hangguard.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QChildEvent>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QTimer>
@@ -171,12 +175,29 @@ WebEnginePageView::WebEnginePageView(const QString &courseFolder, QWidget *paren
     m_hangGuard = new HangGuard(m_page);
     applyDefaults();
 
+    m_findBar = new FindBar(m_page, m_view, this);
+    m_zoom = new PageZoom(m_view);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
+    layout->setSpacing(0);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_findBar); // hidden until the reader asks for it
     setFocusProxy(m_view);
 
     connect(m_view, &QWebEngineView::loadFinished, this, &PageView::loadFinished);
+    // Pages the engine reaches by itself (links, history) are told to the
+    // window, so that its outline can follow.
+    connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        if (url == m_requested || !courseurls::isCourse(url) || url.path() == QLatin1String("/"))
+            return;
+        m_requested = QUrl();
+        emit pageReached(courseurls::fromEngine(url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery)));
+    });
+    // The mouse's back and forward buttons walk the history.
+    m_view->installEventFilter(this);
+    if (m_view->focusProxy())
+        m_view->focusProxy()->installEventFilter(this);
 }
 
 WebEnginePageView::~WebEnginePageView()
@@ -234,7 +255,34 @@ void WebEnginePageView::request(const QString &address)
     } else if (!url.isValid() || url.scheme() != QLatin1String("about")) {
         url = courseurls::refusedPage(address);
     }
+    m_requested = url;
     m_hangGuard->load(url);
+}
+
+void WebEnginePageView::openFindBar() { m_findBar->open(); }
+void WebEnginePageView::zoomIn() { m_zoom->zoomIn(); }
+void WebEnginePageView::zoomOut() { m_zoom->zoomOut(); }
+void WebEnginePageView::resetZoom() { m_zoom->reset(); }
+int WebEnginePageView::zoomPercent() const { return m_zoom->percent(); }
+void WebEnginePageView::back() { m_page->triggerAction(QWebEnginePage::Back); }
+void WebEnginePageView::forward() { m_page->triggerAction(QWebEnginePage::Forward); }
+
+bool WebEnginePageView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ChildAdded && watched == m_view) // the engine's widget comes later
+        static_cast<QChildEvent *>(event)->child()->installEventFilter(this);
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto button = static_cast<QMouseEvent *>(event)->button();
+        if (button == Qt::BackButton) {
+            back();
+            return true;
+        }
+        if (button == Qt::ForwardButton) {
+            forward();
+            return true;
+        }
+    }
+    return PageView::eventFilter(watched, event);
 }
 
 QString WebEnginePageView::documentTitle() const

@@ -2,12 +2,16 @@
 
 #include "pageview.h"
 
+#include <QUrl>
+
 class QWebEngineView;
 class QWebEngineProfile;
 
 namespace tavenor {
 
 class CoursePage;
+class FindBar;
+class PageZoom;
 class CourseRequestFilter;
 class CourseSchemeHandler;
 class HangGuard;
@@ -27,8 +31,20 @@ public:
     QString documentTitle() const override;
     QByteArray renderPdf() override;
     QWidget *focusWidget() const override;
+    void openFindBar() override;
+    void zoomIn() override;
+    void zoomOut() override;
+    void resetZoom() override;
+    int zoomPercent() const override;
+    void back() override;
+    void forward() override;
+
+    FindBar *findBar() const { return m_findBar; }
 
     QWebEngineView *view() const { return m_view; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyDefaults();
@@ -39,6 +55,9 @@ private:
     QWebEngineView *m_view = nullptr;
     CoursePage *m_page = nullptr;
     HangGuard *m_hangGuard = nullptr;
+    FindBar *m_findBar = nullptr;
+    PageZoom *m_zoom = nullptr;
+    QUrl m_requested; // the engine address of the last request()
 };
 
 } // namespace tavenor

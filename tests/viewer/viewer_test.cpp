@@ -1,7 +1,12 @@
 // The WebEngine page viewer on a real course folder.
 #include "error.h"
 #include "pageview.h"
+#include "findbar.h"
 #include "webenginepageview.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QWheelEvent>
 
 #include <QDir>
 #include <QFile>
@@ -68,6 +73,8 @@ private slots:
               "<img src='../imagenes/punto.svg'></body></html>");
         write(QStringLiteral("imagenes/punto.svg"),
               "<svg xmlns='http://www.w3.org/2000/svg' width='30' height='10'><rect width='30' height='10'/></svg>");
+        write(QStringLiteral("doc/planetas.htm"),
+              "<html><body><p>Un planeta.</p><p>Otro planeta.</p><p>El último planeta.</p></body></html>");
         view.reset(createPageView(course.path()));
         view->resize(451, 380);
         view->show();
@@ -188,6 +195,90 @@ private slots:
         QVERIFY(!engine()->page()->profile()->visitedLinksContainsUrl(QUrl(QStringLiteral("tavenor://curso/doc/nueva.htm"))));
     }
 
+    void findInThePage()
+    {
+        QVERIFY(load(QStringLiteral("file:///doc/planetas.htm")));
+        auto *engineView = static_cast<WebEnginePageView *>(view.get());
+        FindBar *bar = engineView->findBar();
+        QVERIFY(!bar->isVisible());
+        view->openFindBar();
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->field()->hasFocus() || QApplication::focusWidget() == bar->field());
+
+        QTest::keyClicks(bar->field(), QStringLiteral("planeta"));
+        QTRY_COMPARE_WITH_TIMEOUT(bar->statusText(), QStringLiteral("1 de 3"), 5000);
+        const struct { Qt::Key key; Qt::KeyboardModifiers modifiers; const char *status; } steps[] = {
+            {Qt::Key_Return, {}, "2 de 3"},
+            {Qt::Key_F3, {}, "3 de 3"},
+            {Qt::Key_Return, {}, "1 de 3"},              // wraps forward
+            {Qt::Key_Return, Qt::ShiftModifier, "3 de 3"}, // and backward
+            {Qt::Key_F3, Qt::ShiftModifier, "2 de 3"},
+        };
+        for (const auto &step : steps) {
+            QTest::keyClick(bar->field(), step.key, step.modifiers);
+            QTRY_COMPARE_WITH_TIMEOUT(bar->statusText(), QLatin1String(step.status), 5000);
+        }
+        QTest::keyClicks(bar->field(), QStringLiteral("xyz"));
+        QTRY_COMPARE_WITH_TIMEOUT(bar->statusText(), QStringLiteral("Sin resultados"), 5000);
+
+        QTest::keyClick(bar->field(), Qt::Key_Escape);
+        QVERIFY(!bar->isVisible());
+        QTRY_VERIFY(engine()->focusProxy()->hasFocus() || engine()->hasFocus());
+    }
+
+    // The zoom applies to every page and is remembered for the next start.
+    void zoomIsKeptAndRemembered()
+    {
+        QVERIFY(load(QStringLiteral("file:///doc/planetas.htm")));
+        view->resetZoom();
+        const int width = js(QStringLiteral("window.innerWidth")).toInt();
+        view->zoomIn();
+        view->zoomIn();
+        QCOMPARE(view->zoomPercent(), 125);
+        QVERIFY(load(QStringLiteral("file:///doc/present.htm")));
+        QTRY_COMPARE_WITH_TIMEOUT(js(QStringLiteral("window.innerWidth")).toInt(), qRound(width / 1.25), 5000);
+
+        // Ctrl+wheel over the page.
+        QWheelEvent wheel(QPointF(50, 50), engine()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(engine()->focusProxy(), &wheel);
+        QCOMPARE(view->zoomPercent(), 110);
+
+        // A new viewer starts at the remembered zoom; the bounds hold.
+        view.reset();
+        view.reset(createPageView(course.path()));
+        view->resize(451, 380);
+        view->show();
+        QCOMPARE(view->zoomPercent(), 110);
+        for (int i = 0; i < 20; ++i)
+            view->zoomOut();
+        QCOMPARE(view->zoomPercent(), 25);
+        for (int i = 0; i < 20; ++i)
+            view->zoomIn();
+        QCOMPARE(view->zoomPercent(), 300);
+        view->resetZoom();
+        QCOMPARE(view->zoomPercent(), 100);
+    }
+
+    // Links and the history tell the window which page is on show; the
+    // window's own requests do not.
+    void pagesReachedByLinksAreTold()
+    {
+        QVERIFY(load(QStringLiteral("file:///doc/windows.htm")));
+        QSignalSpy reached(view.get(), &PageView::pageReached);
+        const QVariantList box = js(QStringLiteral("(function(){var r=document.getElementById('b').getBoundingClientRect();"
+                                                   "return [r.left + 5, r.top + r.height/2];})()")).toList();
+        QTest::mouseClick(engine()->focusProxy(), Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
+        QTRY_COMPARE_WITH_TIMEOUT(reached.size(), 1, 10000);
+        QCOMPARE(reached.first().first().toString(), QStringLiteral("file:///doc/sub/UNO.HTM"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->documentTitle(), QStringLiteral("Uno"), 5000);
+        view->back();
+        QTRY_COMPARE_WITH_TIMEOUT(reached.size(), 2, 10000);
+        QCOMPARE(reached.last().first().toString(), QStringLiteral("file:///doc/windows.htm"));
+        QVERIFY(load(QStringLiteral("file:///doc/present.htm")));
+        QCOMPARE(reached.size(), 2);
+    }
+
     void engineThatCannotStart()
     {
         qputenv("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
@@ -207,6 +298,7 @@ int main(int argc, char **argv)
     QTemporaryDir home; // the engine keeps its profile in the user's folders
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     preparePageEngine();
     QApplication app(argc, argv);
     ViewerTest test;
