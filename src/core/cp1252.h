@@ -2,6 +2,9 @@
 
 // Windows-1252, the code page of the course files and of RTF documents that
 // say nothing else. Bytes below 0x80 and from 0xA0 on are the same as Latin-1.
+#include <QByteArrayView>
+#include <QString>
+
 namespace tavenor::cp1252 {
 
 // Bytes 0x80..0x9F. The five the code page leaves undefined map to the C1
@@ -27,6 +30,16 @@ constexpr int fromUnicode(char16_t c) noexcept
         if (High[i] == c)
             return 0x80 + i;
     return -1;
+}
+
+// `bytes` decoded as Windows-1252.
+inline QString decode(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (char c : bytes)
+        *out++ = QChar(toUnicode(static_cast<unsigned char>(c)));
+    return text;
 }
 
 } // namespace tavenor::cp1252

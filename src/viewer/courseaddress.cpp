@@ -13,15 +13,6 @@ namespace tavenor {
 
 namespace {
 
-QString fromWindows1252(const QByteArray &bytes)
-{
-    QString s;
-    s.reserve(bytes.size());
-    for (char c : bytes)
-        s.append(QChar(cp1252::toUnicode(static_cast<unsigned char>(c))));
-    return s;
-}
-
 // The entry of `folder` named `name`: the exact name when it exists, else the
 // first (in sorted order) that differs only by case; empty when there is none.
 QString findEntry(const QString &folder, const QString &name, bool &caseInsensitive)
@@ -62,7 +53,7 @@ QString CourseAddressResolver::decodePercent(const QString &encoded)
     const QString text = toUtf16(bytes);
     if (!toUtf16.hasError())
         return text;
-    return fromWindows1252(bytes);
+    return cp1252::decode(bytes);
 }
 
 CoursePath CourseAddressResolver::resolve(const QString &encodedPath) const

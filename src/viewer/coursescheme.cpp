@@ -1,6 +1,7 @@
 #include "coursescheme.h"
 
 #include "courseurls.h"
+#include "cp1252.h"
 
 #include <QBuffer>
 #include <QMap>
@@ -29,24 +30,30 @@ bool wantsDocument(const QWebEngineUrlRequestJob *job)
     return headers.value(QByteArrayLiteral("Accept")).startsWith("text/html");
 }
 
+constexpr qint64 MaxTranscoded = 16 * 1024 * 1024;
+
 // Text that says nothing of its encoding is read as the course files are:
-// UTF-8 when it is UTF-8 (non-ASCII included), else the engine's default,
-// Windows-1252. Only the start of the file is looked at.
-bool looksLikeUtf8(int fd)
+// UTF-8 when it is UTF-8, else Windows-1252, the code page of pages written
+// on Windows. A page that names its encoding near its start (where the
+// engine looks for it) is left to say so itself. Only the start is read.
+QByteArray textEncoding(int fd)
 {
     QByteArray head(64 * 1024, Qt::Uninitialized);
     const ssize_t n = ::pread(fd, head.data(), head.size(), 0);
     if (n <= 0)
-        return false;
+        return {};
     head.truncate(n);
+    if (head.left(1024).toLower().contains("charset") || head.startsWith("\xEF\xBB\xBF")
+        || head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return {};
     bool ascii = true;
     for (char c : head)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii)
-        return false;
+        return {};
     QStringDecoder utf8(QStringDecoder::Utf8); // a sequence cut at the end is no error
-    (void)utf8.decode(head);
-    return !utf8.hasError();
+    const QString decoded = utf8.decode(head); // decoding happens on conversion
+    return utf8.hasError() ? QByteArrayLiteral("windows-1252") : QByteArrayLiteral("utf-8");
 }
 
 QString pageHtml(const QString &title, const QString &body)
@@ -163,8 +170,20 @@ bool CourseSchemeHandler::serveFile(QWebEngineUrlRequestJob *job, const QString 
     connect(job, &QObject::destroyed, file, &QObject::deleteLater);
     static const QMimeDatabase mimes;
     QByteArray type = mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toUtf8();
-    if ((type == "text/html" || type == "text/plain") && looksLikeUtf8(fd))
-        type += ";charset=utf-8";
+    const QByteArray encoding = type == "text/html" || type == "text/plain" ? textEncoding(fd) : QByteArray();
+    if (!encoding.isEmpty() && st.st_size <= MaxTranscoded) {
+        // The engine does not go by the reply's charset: the text is handed
+        // over as UTF-8, marked so by a byte-order mark.
+        const QByteArray bytes = file->readAll();
+        auto *buffer = new QBuffer;
+        buffer->setData(QByteArrayLiteral("\xEF\xBB\xBF")
+                        + (encoding == "utf-8" ? bytes : cp1252::decode(bytes).toUtf8()));
+        buffer->open(QIODevice::ReadOnly);
+        delete file;
+        connect(job, &QObject::destroyed, buffer, &QObject::deleteLater);
+        job->reply(type + ";charset=utf-8", buffer);
+        return true;
+    }
     job->reply(type, file);
     return true;
 }

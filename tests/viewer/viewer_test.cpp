@@ -279,6 +279,22 @@ private slots:
         QCOMPARE(reached.size(), 2);
     }
 
+    // Pages that do not name their encoding: UTF-8 when they are, else Windows-1252.
+    void encodingOfPagesWithoutACharset_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("Windows-1252") << QByteArray("<title>Lecci\xf3n \x80</title>");
+        QTest::newRow("UTF-8") << QByteArray("<title>Lecci\xc3\xb3n \xe2\x82\xac</title>");
+    }
+
+    void encodingOfPagesWithoutACharset()
+    {
+        QFETCH(QByteArray, bytes);
+        write(QStringLiteral("doc/codificacion.htm"), bytes);
+        QVERIFY(load(QStringLiteral("file:///doc/codificacion.htm")));
+        QCOMPARE(view->documentTitle(), QStringLiteral("Lección €"));
+    }
+
     void engineThatCannotStart()
     {
         qputenv("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The viewer measured from outside the process, as a reader meets it: synthetic
+# courses of 1k, 10k, 100k and 1M entries, the real program under Xvfb, and
+# ../shared/tools/measure.py for start -> ready, click -> page painted,
+# Forward -> page painted, the focus-entry reload and the PSS of the whole
+# process tree. Prints one table. Figures only: nothing here fails on a time.
+#
+#   bench/x11/measure_viewer.sh [BUILD_DIR] [SIZES...]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-$root/build}
+shift || true
+sizes=("${@:-1000 10000 100000 1000000}")
+read -r -a sizes <<<"${sizes[*]}"
+measure=${MEASURE:-$root/../shared/tools/measure.py}
+runs=${RUNS:-5}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Window-relative places in the main window: the tree's rows are 16 px from
+# y 34 on; the viewer is 451 x 380 at x 193; Forward is the third speed button.
+tree_x=60
+page_rect=${PAGE_RECT:-197,34,447,380}
+forward=${FORWARD_BUTTON:-}
+
+printf '%-8s %12s %12s %12s %12s %10s\n' N start_s click_ms forward_ms reload_ms pss_mib
+for n in "${sizes[@]}"; do
+  course="$work/course-$n"
+  "$build/bench/x11/make_course" "$course" "$n" 300 >/dev/null
+  out="$work/r-$n.jsonl"
+  # Entry 0 is selected by the first focus; clicks on entries 2, 4 and 6 (the
+  # first click also takes the focus into the tree: it reloads the course).
+  clicks=(--click "$tree_x,$((34 + 8 + 16 * 2))" --click "$tree_x,$((34 + 8 + 16 * 4))" --click "$tree_x,$((34 + 8 + 16 * 6))")
+  if [ -n "$forward" ]; then clicks+=(--click "$forward"); fi
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    python3 "$measure" --name '^ORVANEL$' --min-width 500 --runs "$runs" --skip-first \
+      --home "$work/home" --fresh-first --cwd "$course" --page-rect "$page_rect" \
+      --out "$out" --logdir "$work/logs" "${clicks[@]}" -- "$build/src/app/tavenor" >/dev/null 2>&1 || true
+  python3 - "$out" "$n" <<'PY'
+import json, statistics, sys
+rows = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
+rows = [r for r in rows if not r.get("skipped")]
+def med(xs):
+    xs = [x for x in xs if x is not None]
+    return statistics.median(xs) if xs else float("nan")
+start = med([r.get("ready_s") for r in rows])
+clicks = [r.get("clicks", []) for r in rows]
+reload_ms = med([c[0].get("page_s") for c in clicks if len(c) > 0]) * 1000
+click_ms = med([c[i].get("page_s") for c in clicks for i in (1, 2) if len(c) > i]) * 1000
+fwd_ms = med([c[3].get("page_s") for c in clicks if len(c) > 3]) * 1000
+pss = med([r.get("pss_mib") for r in rows])
+print(f"{sys.argv[2]:<8} {start:12.3f} {click_ms:12.1f} {fwd_ms:12.1f} {reload_ms:12.1f} {pss:10.1f}")
+PY
+done
