@@ -47,6 +47,11 @@ public:
     // Sets the entry's image and selected-image number. Throws Error("Invalid index") outside.
     void setImage(int absolute, int image);
 
+    // What the tree draws and a tooltip shows of an entry's text: the text, or its first
+    // kShownTextLength characters and "…" when it is longer. The entry keeps its whole text.
+    static constexpr qsizetype kShownTextLength = 1000;
+    static QString shownText(const QString &text);
+
     // The tree's image list; an image number outside it shows no picture.
     void setImages(QList<QIcon> images);
     const QList<QIcon> &images() const { return m_images; }
