@@ -16,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QPainter>
 #include <QPointer>
 #include <QStatusBar>
@@ -23,6 +25,8 @@
 #include <QToolButton>
 #include <QTimer>
 #include <QToolTip>
+
+#include <utility>
 
 namespace tavenor {
 
@@ -53,12 +57,30 @@ QIcon glyphIcon(const QString &normal, const QString &disabled = {})
     return icon;
 }
 
+// The tree's pictures look the same on the selected entry: the style would tint them.
 QList<QIcon> treeImages()
 {
     QList<QIcon> images;
-    for (int i = 0; i < 10; ++i)
-        images.append(QIcon(QStringLiteral(":/tree/%1.png").arg(i)));
+    for (int i = 0; i < 10; ++i) {
+        const QPixmap picture(QStringLiteral(":/tree/%1.png").arg(i));
+        QIcon icon;
+        icon.addPixmap(picture, QIcon::Normal);
+        icon.addPixmap(picture, QIcon::Selected);
+        icon.addPixmap(picture, QIcon::Active);
+        images.append(icon);
+    }
     return images;
+}
+
+// An empty 16 x 16 slot for the image numbers beyond the list.
+QIcon blankTreeImage()
+{
+    QPixmap empty(16, 16);
+    empty.fill(Qt::transparent);
+    QIcon icon;
+    icon.addPixmap(empty, QIcon::Normal);
+    icon.addPixmap(empty, QIcon::Selected);
+    return icon;
 }
 
 const QColor Teal(0, 128, 128);
@@ -106,6 +128,8 @@ TForm1::~TForm1()
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonPress && watched == static_cast<QObject *>(windowHandle()))
+        takeEnteringPress(event);
     // Copy, Cut and Paste belong to the window's disabled standard actions:
     // their keys must not reach the page engine either.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
@@ -292,7 +316,7 @@ void TForm1::buildClientArea()
     m_tree = new OutlineTreeView(central);
     m_tree->setObjectName(QStringLiteral("TreeView1"));
     m_tree->setFixedWidth(193);
-    m_outline.setImages(treeImages());
+    m_outline.setImages(treeImages(), blankTreeImage());
     m_tree->setModel(&m_outline);
     layout->addWidget(m_tree);
 
@@ -331,11 +355,15 @@ void TForm1::connectTree()
     // The view reports an opening once it happened; the icon change and the
     // page request run in that order from there.
     connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        if (!m_outline.hasChildren(index))
+            return; // only chapters open
         const int i = m_outline.absoluteIndex(index);
         runHandler([&] { TreeView1Expanding(i); });
         runHandler([&] { TreeView1Expanded(i); });
     });
     connect(m_tree, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        if (!m_outline.hasChildren(index))
+            return;
         runHandler([&] { TreeView1Collapsing(m_outline.absoluteIndex(index)); });
     });
 }
@@ -500,8 +528,66 @@ void TForm1::onFocusChanged(QWidget *, QWidget *now)
         return;
     const bool entering = now == m_tree && m_lastFocus != m_tree;
     m_lastFocus = now;
-    if (entering)
-        runHandler([this] { TreeView1Enter(); });
+    const EnteringPress press = std::exchange(m_enteringPress, EnteringPress());
+    if (!entering)
+        return;
+    runHandler([&] {
+        TreeView1Enter();
+        if (press.kind != EnteringPress::None)
+            applyEnteringPress(press);
+    });
+}
+
+// Seen before the press reaches the tree and moves the focus there: when the
+// focus enters the tree with this press, the reload collapses the tree under
+// the pointer, so what the reader aimed at is noted now, by absolute index,
+// and the tree leaves the press and its release to the window.
+bool TForm1::takeEnteringPress(QEvent *event)
+{
+    m_enteringPress = {};
+    m_tree->takeOverNextClick(false); // a press before that never reached the tree
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton || m_lastFocus == m_tree || !m_tree->isVisible()
+        || !m_tree->isEnabled())
+        return false;
+    const QPoint at = m_tree->viewport()->mapFrom(this, mouse->position().toPoint());
+    if (!m_tree->viewport()->rect().contains(at))
+        return false;
+
+    EnteringPress press;
+    const QModelIndex index = m_tree->indexAt(at);
+    if (!index.isValid()) {
+        press.kind = EnteringPress::Empty;
+    } else {
+        press.index = m_outline.absoluteIndex(index);
+        const QRect row = m_tree->visualRect(index);
+        const bool onButton = m_outline.hasChildren(index) && at.x() < row.left()
+                              && at.x() >= row.left() - m_tree->indentation();
+        press.kind = onButton ? EnteringPress::Button : EnteringPress::Entry;
+        press.opens = onButton && !m_tree->isExpanded(index);
+    }
+    m_enteringPress = press;
+    m_tree->takeOverNextClick(true);
+    return true;
+}
+
+// The press that gave the tree the focus, acted out on the reloaded tree: an
+// entry is revealed (openings by program show no page) and selected; a plus
+// button opens its chapter as the reader's opening does; a minus button finds
+// its chapter already closed. Then, as for every click, the selected entry's
+// page is shown. An entry the reloaded outline no longer has leaves the
+// reload's own selection.
+void TForm1::applyEnteringPress(const EnteringPress &press)
+{
+    if (press.index >= 0 && press.index < m_outline.count()) {
+        if (press.kind == EnteringPress::Entry) {
+            selectEntry(press.index);
+        } else if (press.kind == EnteringPress::Button && press.opens) {
+            reveal(press.index);
+            m_tree->expand(m_outline.indexAt(press.index));
+        }
+    }
+    TreeView1Click();
 }
 
 } // namespace tavenor

@@ -43,7 +43,16 @@ void TForm1::selectEntry(int index)
     const QModelIndex target = m_outline.indexAt(index);
     if (selectedIndex() == index)
         return;
+    reveal(index);
+    m_tree->selectionModel()->setCurrentIndex(
+        target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_tree->scrollTo(target);
+}
 
+// Opens the closed chapters on the entry's path, as a selection by program does.
+void TForm1::reveal(int index)
+{
+    const QModelIndex target = m_outline.indexAt(index);
     QModelIndexList path;
     for (QModelIndex p = target.parent(); p.isValid(); p = p.parent())
         path.prepend(p);
@@ -54,9 +63,6 @@ void TForm1::selectEntry(int index)
             if (!m_tree->isExpanded(chapter))
                 m_tree->expand(chapter);
     }
-    m_tree->selectionModel()->setCurrentIndex(
-        target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_tree->scrollTo(target);
 }
 
 void TForm1::LoadIndex()

@@ -157,9 +157,10 @@ void OutlineModel::setImage(int absolute, int image)
     emit dataChanged(idx, idx, {Qt::DecorationRole});
 }
 
-void OutlineModel::setImages(QList<QIcon> images)
+void OutlineModel::setImages(QList<QIcon> images, QIcon blank)
 {
     m_images = std::move(images);
+    m_blank = std::move(blank);
     if (m_topCount > 0) {
         // A range over the top level makes the views repaint everything they show.
         emit dataChanged(index(0, 0), index(m_topCount - 1, 0), {Qt::DecorationRole});
@@ -241,6 +242,8 @@ QVariant OutlineModel::data(const QModelIndex &index, int role) const
     case Qt::DecorationRole:
         if (e.image >= 0 && e.image < m_images.size())
             return m_images.at(e.image);
+        if (!m_blank.isNull())
+            return m_blank;
         return {};
     default:
         return {};

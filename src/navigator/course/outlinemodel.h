@@ -52,8 +52,9 @@ public:
     static constexpr qsizetype kShownTextLength = 1000;
     static QString shownText(const QString &text);
 
-    // The tree's image list; an image number outside it shows no picture.
-    void setImages(QList<QIcon> images);
+    // The tree's image list; an image number outside it shows `blank` (no picture, but the
+    // entry's text stays aligned with its siblings').
+    void setImages(QList<QIcon> images, QIcon blank = {});
     const QList<QIcon> &images() const { return m_images; }
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -88,6 +89,7 @@ private:
     std::vector<int> m_children;
     int m_topCount = 0;
     QList<QIcon> m_images;
+    QIcon m_blank;
 };
 
 } // namespace tavenor::course
