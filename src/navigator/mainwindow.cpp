@@ -1,10 +1,12 @@
 #include "mainwindow.h"
 
+#include "bandstyle.h"
 #include "gradientramp.h"
 #include "handler.h"
 #include "jpegimage.h"
 #include "outlinetreeview.h"
 #include "pageview.h"
+#include "speedbutton.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,6 +104,7 @@ TForm1::TForm1(TForm1Parts parts, QWidget *parent)
     resize(644, 433);
     move(-4, 1);
 
+    m_bandStyle = new BandStyle(this);
     QFile texture(QStringLiteral(":/textures/band.jpg"));
     if (texture.open(QIODevice::ReadOnly))
         m_bandTexture = decodeJpeg(texture.readAll());
@@ -219,9 +222,13 @@ void TForm1::buildMenuBar()
     ToolBar1->setWindowTitle(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(true);
     ToolBar1->setFloatable(true);
-    ToolBar1->setMaximumSize(230, 22);
+    ToolBar1->setStyle(m_bandStyle);
     ToolBar1->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    ToolBar1->setAutoFillBackground(true);
+    // Docked, the band strip's texture shows through; floating, the bar shows its own colour.
+    connect(ToolBar1, &QToolBar::topLevelChanged, ToolBar1, [this](bool floating) {
+        ToolBar1->setAutoFillBackground(floating);
+        placeBands();
+    });
     QPalette yellow = ToolBar1->palette();
     yellow.setColor(QPalette::Window, QToolTip::palette().color(QPalette::ToolTipBase));
     yellow.setColor(QPalette::Button, yellow.color(QPalette::Window));
@@ -235,6 +242,8 @@ void TForm1::buildMenuBar()
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setMinimumSize(43, 21);
         b->setFocusPolicy(Qt::NoFocus);
+        b->setFont(ToolBar1->font());
+        b->setStyle(m_bandStyle); // a caption only: no drop-down arrow
         if (menu) {
             // Dropped down from the keyboard (Alt + letter), the first entry is
             // highlighted so that Enter chooses it, as in a menu bar.
@@ -247,7 +256,6 @@ void TForm1::buildMenuBar()
             });
             b->setMenu(menu);
             b->setPopupMode(QToolButton::InstantPopup);
-            b->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         }
         ToolBar1->addWidget(b);
         return b;
@@ -269,8 +277,14 @@ void TForm1::buildNavigationBar()
     ToolBar2->setWindowTitle(QStringLiteral("ToolBar2"));
     ToolBar2->setMovable(true);
     ToolBar2->setFloatable(true);
+    ToolBar2->setStyle(m_bandStyle);
 
-    auto *panel = new QFrame(ToolBar2);
+    // The bar's content: the panel, 2 pixels down in an area centred in the strip.
+    auto *content = new QWidget(ToolBar2);
+    content->setObjectName(QStringLiteral("ToolBar2Content"));
+    content->setFixedSize(203, 30);
+    auto *panel = new QFrame(content);
+    panel->move(0, 2);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(1);
@@ -281,15 +295,11 @@ void TForm1::buildNavigationBar()
     ramp->setGeometry(1, 1, 199, 20);
 
     auto speed = [panel](const char *name, int left, QAction *action, const QIcon &icon, QSize iconSize) {
-        auto *b = new QToolButton(panel);
+        auto *b = new SpeedButton(panel);
         b->setObjectName(QLatin1String(name));
         b->setGeometry(left, 0, 33, 22);
-        b->setAutoRaise(true); // flat until the pointer is over it
-        b->setFocusPolicy(Qt::NoFocus);
         b->setIcon(icon);
         b->setIconSize(iconSize);
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; }"));
         QObject::connect(b, &QToolButton::clicked, action, &QAction::trigger);
         return b;
     };
@@ -302,8 +312,36 @@ void TForm1::buildNavigationBar()
     SpeedButton11 = speed("SpeedButton11", 126, Action4,
                           glyphIcon(QStringLiteral("exit.png"), QStringLiteral("exit-disabled.png")), QSize(16, 16));
 
-    ToolBar2->addWidget(panel);
+    ToolBar2->addWidget(content);
+    connect(ToolBar2, &QToolBar::topLevelChanged, this, [this] { placeBands(); });
     addToolBar(Qt::TopToolBarArea, ToolBar2);
+    placeBands();
+}
+
+// The band strip is 34 pixels high. Docked side by side, the menu tool bar
+// starts 11 pixels in and the navigation tool bar 254 pixels in, both 2 pixels
+// down (each after its band's grabber and margin); the navigation bar's panel
+// lies 2 pixels further down. The strip is as high as its highest bar.
+void TForm1::placeBands()
+{
+    constexpr int StripHeight = 34;
+    constexpr int SecondBand = 254;
+    constexpr int MenuButtonHeight = 21;
+    const int lead = BandStyle::Margin + BandStyle::GrabberWidth;
+    const struct {
+        QToolBar *bar;
+        int height; // its items are centred in it
+    } bands[] = {{ToolBar1, MenuButtonHeight + 2 * BandStyle::Margin}, {ToolBar2, StripHeight}};
+    for (const auto &band : bands) {
+        if (!band.bar)
+            continue;
+        band.bar->setMinimumSize(0, 0);
+        band.bar->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (!band.bar->isFloating())
+            band.bar->setFixedHeight(band.height);
+    }
+    if (ToolBar1 && !ToolBar1->isFloating())
+        ToolBar1->setFixedWidth(SecondBand - lead);
 }
 
 void TForm1::buildClientArea()

@@ -16,6 +16,7 @@ class QToolButton;
 
 namespace tavenor {
 
+class BandStyle;
 class OutlineTreeView;
 class PageView;
 
@@ -80,6 +81,7 @@ private:
     void buildActions();
     void buildMenuBar();
     void buildNavigationBar();
+    void placeBands();
     void buildClientArea();
     void connectTree();
 
@@ -113,6 +115,7 @@ private:
     QDialog *m_presentation = nullptr;
     QPointer<QWidget> m_lastFocus; // the control of this window that last had the focus
     QImage m_bandTexture;
+    BandStyle *m_bandStyle = nullptr;
     bool m_shown = false;
     bool m_closing = false;
     int m_revealing = 0; // > 0 while a selection by program opens chapters

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QToolTip>
 
 #include <xcb/xcb.h>
@@ -30,11 +32,31 @@ bool leftButtonEvent(const QEvent *event)
     }
 }
 
+// Entries laid out as the platform tree does: the picture right after the
+// indent and the text 3 pixels further, with 1-pixel margins, instead of the
+// style's wider padding, so that as much of an entry shows as there.
+class OutlineStyle final : public QProxyStyle {
+public:
+    explicit OutlineStyle(QObject *parent)
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+        setParent(parent);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_FocusFrameHMargin)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 } // namespace
 
 OutlineTreeView::OutlineTreeView(QWidget *parent)
     : QTreeView(parent)
 {
+    setStyle(new OutlineStyle(this));
     setHeaderHidden(true);
     setIndentation(19);
     setRootIsDecorated(true);
