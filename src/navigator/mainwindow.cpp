@@ -230,7 +230,8 @@ void TForm1::buildMenuBar()
         placeBands();
     });
     QPalette yellow = ToolBar1->palette();
-    yellow.setColor(QPalette::Window, QToolTip::palette().color(QPalette::ToolTipBase));
+    // The system's tooltip colour, not the hint colour this window gives the application.
+    yellow.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::ToolTipBase));
     yellow.setColor(QPalette::Button, yellow.color(QPalette::Window));
     ToolBar1->setPalette(yellow);
 

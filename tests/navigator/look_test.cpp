@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace tavenor;
 
@@ -219,6 +220,36 @@ private slots:
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
         QVERIFY(tooWide < 5);
+    }
+
+    // The menu bar dragged out of the strip by its grabber floats in its own
+    // colour; dragged back, it docks where it was.
+    void menuBarFloatsAndDocks()
+    {
+        QToolBar *bar = form->ToolBar1;
+        const QPoint grabber = bar->mapToGlobal(QPoint(5, bar->height() / 2));
+        const auto drag = [&](QPoint from, QPoint to) {
+            xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                     QStringLiteral("mousedown"), QStringLiteral("1")});
+            QTest::qWait(100);
+            for (int step = 1; step <= 10; ++step) {
+                const QPoint p = from + (to - from) * step / 10;
+                xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+                QTest::qWait(30);
+            }
+            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+            QTest::qWait(300);
+        };
+        drag(grabber, grabber + QPoint(150, 250));
+        QVERIFY(bar->isFloating());
+        QVERIFY(bar->autoFillBackground());
+        QCOMPARE(bar->palette().color(QPalette::Window), QApplication::palette().color(QPalette::ToolTipBase));
+
+        drag(bar->mapToGlobal(QPoint(5, bar->height() / 2)), grabber);
+        QVERIFY(!bar->isFloating());
+        QVERIFY(!bar->autoFillBackground());
+        QCOMPARE(inWindow(form->ToolButton1).topLeft(), QPoint(11, 2));
+        QCOMPARE(inWindow(form->TreeView1()), QRect(0, 34, 193, 380));
     }
 
     void shortErrorReportIsWide()
