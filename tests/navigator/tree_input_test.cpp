@@ -164,6 +164,16 @@ private slots:
         // Each opening shows its chapter and selects it; no leaf's page.
         QCOMPARE(view->requests, (QStringList{page(5), page(6), page(7)}));
         QCOMPARE(form->selectedIndex(), 7);
+
+        // On a leaf, neither '*' nor '+' opens anything.
+        click(onEntry(8)); // I
+        view->requests.clear();
+        xdotool({QStringLiteral("key"), QStringLiteral("KP_Multiply"), QStringLiteral("KP_Add")});
+        settle();
+        QCOMPARE(image(8), 8);
+        QVERIFY(!expanded(8));
+        QVERIFY(view->requests.isEmpty());
+        QCOMPARE(form->selectedIndex(), 8);
     }
 
     // Nothing the reader does clears the selection; Forward then still works.
