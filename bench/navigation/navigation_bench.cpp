@@ -2,6 +2,7 @@
 // the reload on focus entry and Forward steps deep into the outline.
 // Run offscreen: QT_QPA_PLATFORM=offscreen ./navigation_bench
 #include "mainwindow.h"
+#include "outlinetreeview.h"
 #include "pageview.h"
 
 #include <QApplication>
@@ -87,6 +88,37 @@ void BM_ForwardStep(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ForwardStep)->Arg(10)->Arg(50'000)->Arg(90'000)->Unit(benchmark::kMicrosecond);
+
+// A course whose second outline line is 10 MB long: the reload, and a full
+// repaint of the tree showing that entry (the tree draws its first 1,000
+// characters only).
+void BM_LongEntry(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    {
+        QFile o(dir.path() + QStringLiteral("/indices.dat"));
+        o.open(QIODevice::WriteOnly);
+        o.write("Tema\r\n" + QByteArray(10'000'000, 'x') + "\r\nFin\r\n");
+        QFile p(dir.path() + QStringLiteral("/paginas.txt"));
+        p.open(QIODevice::WriteOnly);
+        p.write("a\r\nb\r\nc\r\n");
+    }
+    tavenor::TForm1Parts parts;
+    parts.courseFolder = dir.path();
+    parts.view = new NullPageView;
+    tavenor::TForm1 form(std::move(parts));
+    form.show();
+    const bool reload = state.range(0) == 0;
+    form.TreeView1Enter();
+    for (auto _ : state) {
+        if (reload)
+            form.TreeView1Enter();
+        else
+            form.TreeView1()->viewport()->repaint();
+    }
+    state.SetLabel(reload ? "reload" : "repaint");
+}
+BENCHMARK(BM_LongEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "errorreport.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace tavenor {
@@ -31,6 +32,11 @@ void ErrorReport::show(const QString &message)
                     QMessageBox::Ok, QApplication::activeWindow());
     // Messages quote course files and documents: never read them as markup.
     box.setTextFormat(Qt::PlainText);
+    // A short message would give a box so narrow that the window manager cuts
+    // its title between its buttons.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(MinimumWidth, 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
 }
 

@@ -11,6 +11,9 @@ namespace tavenor {
 // display name ("Tavenor"), an error icon, an OK button.
 class ErrorReport {
 public:
+    // The report is never narrower than this (pixels), so that its title shows whole.
+    static constexpr int MinimumWidth = 260;
+
     // The message with a full stop appended when its last character comes
     // after '.' in the code table (so none after ')' or a closing quote).
     static QString text(const QString &message);

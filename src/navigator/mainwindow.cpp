@@ -1,10 +1,12 @@
 #include "mainwindow.h"
 
+#include "bandstyle.h"
 #include "gradientramp.h"
 #include "handler.h"
 #include "jpegimage.h"
 #include "outlinetreeview.h"
 #include "pageview.h"
+#include "speedbutton.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QWindow>
 #include <QPainter>
 #include <QPointer>
 #include <QStatusBar>
@@ -23,6 +26,7 @@
 #include <QToolButton>
 #include <QTimer>
 #include <QToolTip>
+
 
 namespace tavenor {
 
@@ -53,12 +57,30 @@ QIcon glyphIcon(const QString &normal, const QString &disabled = {})
     return icon;
 }
 
+// The tree's pictures look the same on the selected entry: the style would tint them.
 QList<QIcon> treeImages()
 {
     QList<QIcon> images;
-    for (int i = 0; i < 10; ++i)
-        images.append(QIcon(QStringLiteral(":/tree/%1.png").arg(i)));
+    for (int i = 0; i < 10; ++i) {
+        const QPixmap picture(QStringLiteral(":/tree/%1.png").arg(i));
+        QIcon icon;
+        icon.addPixmap(picture, QIcon::Normal);
+        icon.addPixmap(picture, QIcon::Selected);
+        icon.addPixmap(picture, QIcon::Active);
+        images.append(icon);
+    }
     return images;
+}
+
+// An empty 16 x 16 slot for the image numbers beyond the list.
+QIcon blankTreeImage()
+{
+    QPixmap empty(16, 16);
+    empty.fill(Qt::transparent);
+    QIcon icon;
+    icon.addPixmap(empty, QIcon::Normal);
+    icon.addPixmap(empty, QIcon::Selected);
+    return icon;
 }
 
 const QColor Teal(0, 128, 128);
@@ -80,6 +102,7 @@ TForm1::TForm1(TForm1Parts parts, QWidget *parent)
     resize(644, 433);
     move(-4, 1);
 
+    m_bandStyle = new BandStyle(this);
     QFile texture(QStringLiteral(":/textures/band.jpg"));
     if (texture.open(QIODevice::ReadOnly))
         m_bandTexture = decodeJpeg(texture.readAll());
@@ -106,6 +129,8 @@ TForm1::~TForm1()
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonPress && watched == static_cast<QObject *>(windowHandle()))
+        takeEnteringPress(event);
     // Copy, Cut and Paste belong to the window's disabled standard actions:
     // their keys must not reach the page engine either.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
@@ -195,11 +220,16 @@ void TForm1::buildMenuBar()
     ToolBar1->setWindowTitle(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(true);
     ToolBar1->setFloatable(true);
-    ToolBar1->setMaximumSize(230, 22);
+    ToolBar1->setStyle(m_bandStyle);
     ToolBar1->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    ToolBar1->setAutoFillBackground(true);
+    // Docked, the band strip's texture shows through; floating, the bar shows its own colour.
+    connect(ToolBar1, &QToolBar::topLevelChanged, ToolBar1, [this](bool floating) {
+        ToolBar1->setAutoFillBackground(floating);
+        placeBands();
+    });
     QPalette yellow = ToolBar1->palette();
-    yellow.setColor(QPalette::Window, QToolTip::palette().color(QPalette::ToolTipBase));
+    // The system's tooltip colour, not the hint colour this window gives the application.
+    yellow.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::ToolTipBase));
     yellow.setColor(QPalette::Button, yellow.color(QPalette::Window));
     ToolBar1->setPalette(yellow);
 
@@ -211,6 +241,8 @@ void TForm1::buildMenuBar()
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setMinimumSize(43, 21);
         b->setFocusPolicy(Qt::NoFocus);
+        b->setFont(ToolBar1->font());
+        b->setStyle(m_bandStyle); // a caption only: no drop-down arrow
         if (menu) {
             // Dropped down from the keyboard (Alt + letter), the first entry is
             // highlighted so that Enter chooses it, as in a menu bar.
@@ -223,7 +255,6 @@ void TForm1::buildMenuBar()
             });
             b->setMenu(menu);
             b->setPopupMode(QToolButton::InstantPopup);
-            b->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         }
         ToolBar1->addWidget(b);
         return b;
@@ -245,8 +276,14 @@ void TForm1::buildNavigationBar()
     ToolBar2->setWindowTitle(QStringLiteral("ToolBar2"));
     ToolBar2->setMovable(true);
     ToolBar2->setFloatable(true);
+    ToolBar2->setStyle(m_bandStyle);
 
-    auto *panel = new QFrame(ToolBar2);
+    // The bar's content: the panel, 2 pixels down in an area centred in the strip.
+    auto *content = new QWidget(ToolBar2);
+    content->setObjectName(QStringLiteral("ToolBar2Content"));
+    content->setFixedSize(203, 30);
+    auto *panel = new QFrame(content);
+    panel->move(0, 2);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(1);
@@ -257,15 +294,11 @@ void TForm1::buildNavigationBar()
     ramp->setGeometry(1, 1, 199, 20);
 
     auto speed = [panel](const char *name, int left, QAction *action, const QIcon &icon, QSize iconSize) {
-        auto *b = new QToolButton(panel);
+        auto *b = new SpeedButton(panel);
         b->setObjectName(QLatin1String(name));
         b->setGeometry(left, 0, 33, 22);
-        b->setAutoRaise(true); // flat until the pointer is over it
-        b->setFocusPolicy(Qt::NoFocus);
         b->setIcon(icon);
         b->setIconSize(iconSize);
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; }"));
         QObject::connect(b, &QToolButton::clicked, action, &QAction::trigger);
         return b;
     };
@@ -278,8 +311,36 @@ void TForm1::buildNavigationBar()
     SpeedButton11 = speed("SpeedButton11", 126, Action4,
                           glyphIcon(QStringLiteral("exit.png"), QStringLiteral("exit-disabled.png")), QSize(16, 16));
 
-    ToolBar2->addWidget(panel);
+    ToolBar2->addWidget(content);
+    connect(ToolBar2, &QToolBar::topLevelChanged, this, [this] { placeBands(); });
     addToolBar(Qt::TopToolBarArea, ToolBar2);
+    placeBands();
+}
+
+// The band strip is 34 pixels high. Docked side by side, the menu tool bar
+// starts 11 pixels in and the navigation tool bar 254 pixels in, both 2 pixels
+// down (each after its band's grabber and margin); the navigation bar's panel
+// lies 2 pixels further down. The strip is as high as its highest bar.
+void TForm1::placeBands()
+{
+    constexpr int StripHeight = 34;
+    constexpr int SecondBand = 254;
+    constexpr int MenuButtonHeight = 21;
+    const int lead = BandStyle::Margin + BandStyle::GrabberWidth;
+    const struct {
+        QToolBar *bar;
+        int height; // its items are centred in it
+    } bands[] = {{ToolBar1, MenuButtonHeight + 2 * BandStyle::Margin}, {ToolBar2, StripHeight}};
+    for (const auto &band : bands) {
+        if (!band.bar)
+            continue;
+        band.bar->setMinimumSize(0, 0);
+        band.bar->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (!band.bar->isFloating())
+            band.bar->setFixedHeight(band.height);
+    }
+    if (ToolBar1 && !ToolBar1->isFloating())
+        ToolBar1->setFixedWidth(SecondBand - lead);
 }
 
 void TForm1::buildClientArea()
@@ -292,7 +353,7 @@ void TForm1::buildClientArea()
     m_tree = new OutlineTreeView(central);
     m_tree->setObjectName(QStringLiteral("TreeView1"));
     m_tree->setFixedWidth(193);
-    m_outline.setImages(treeImages());
+    m_outline.setImages(treeImages(), blankTreeImage());
     m_tree->setModel(&m_outline);
     layout->addWidget(m_tree);
 
@@ -331,11 +392,15 @@ void TForm1::connectTree()
     // The view reports an opening once it happened; the icon change and the
     // page request run in that order from there.
     connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        if (!m_outline.hasChildren(index))
+            return; // only chapters open
         const int i = m_outline.absoluteIndex(index);
         runHandler([&] { TreeView1Expanding(i); });
         runHandler([&] { TreeView1Expanded(i); });
     });
     connect(m_tree, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        if (!m_outline.hasChildren(index))
+            return;
         runHandler([&] { TreeView1Collapsing(m_outline.absoluteIndex(index)); });
     });
 }
@@ -492,16 +557,6 @@ void TForm1::Action5Execute()
 void TForm1::Action6Execute()
 {
     openModalAndReturn(m_parts.about);
-}
-
-void TForm1::onFocusChanged(QWidget *, QWidget *now)
-{
-    if (!now || now->window() != this)
-        return;
-    const bool entering = now == m_tree && m_lastFocus != m_tree;
-    m_lastFocus = now;
-    if (entering)
-        runHandler([this] { TreeView1Enter(); });
 }
 
 } // namespace tavenor

@@ -16,6 +16,7 @@ class QToolButton;
 
 namespace tavenor {
 
+class BandStyle;
 class OutlineTreeView;
 class PageView;
 
@@ -80,6 +81,7 @@ private:
     void buildActions();
     void buildMenuBar();
     void buildNavigationBar();
+    void placeBands();
     void buildClientArea();
     void connectTree();
 
@@ -88,7 +90,18 @@ private:
     void FormPaint();
     void FormClose();
 
+    // A left press that gives the tree the focus: what was under the pointer
+    // before the reload rebuilt the tree.
+    struct EnteringPress {
+        enum Kind { None, Entry, Button, Empty } kind = None;
+        int index = -1;     // absolute index of the entry or the button's chapter
+        bool opens = false; // a plus button (the chapter was closed)
+    };
+    bool takeEnteringPress(QEvent *event);
+    void applyEnteringPress(const EnteringPress &press);
+
     void showPageOf(int index);
+    void reveal(int index);
     void selectEntry(int index);
     void revealAndSelect(int index);
     void openModal(QWidget *window);
@@ -102,9 +115,11 @@ private:
     QDialog *m_presentation = nullptr;
     QPointer<QWidget> m_lastFocus; // the control of this window that last had the focus
     QImage m_bandTexture;
+    BandStyle *m_bandStyle = nullptr;
     bool m_shown = false;
     bool m_closing = false;
     int m_revealing = 0; // > 0 while a selection by program opens chapters
+    EnteringPress m_enteringPress;
 
 public:
     // The actions and menus, named as in the window's layout.

@@ -1,15 +1,20 @@
 // TForm1's navigation: tree events, Forward and Back, the reload on focus
-// entry, the return to a page after a modal window, and printing the page.
+// entry (and the press that caused it), the return to a page after a modal
+// window, and printing the page.
 #include "mainwindow.h"
 
 #include "coursefiles.h"
 #include "error.h"
+#include "handler.h"
 #include "outlinetreeview.h"
 #include "pageview.h"
 #include "printjob.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QScopeGuard>
+
+#include <utility>
 
 namespace tavenor {
 
@@ -43,7 +48,16 @@ void TForm1::selectEntry(int index)
     const QModelIndex target = m_outline.indexAt(index);
     if (selectedIndex() == index)
         return;
+    reveal(index);
+    m_tree->selectionModel()->setCurrentIndex(
+        target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_tree->scrollTo(target);
+}
 
+// Opens the closed chapters on the entry's path, as a selection by program does.
+void TForm1::reveal(int index)
+{
+    const QModelIndex target = m_outline.indexAt(index);
     QModelIndexList path;
     for (QModelIndex p = target.parent(); p.isValid(); p = p.parent())
         path.prepend(p);
@@ -54,9 +68,6 @@ void TForm1::selectEntry(int index)
             if (!m_tree->isExpanded(chapter))
                 m_tree->expand(chapter);
     }
-    m_tree->selectionModel()->setCurrentIndex(
-        target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_tree->scrollTo(target);
 }
 
 void TForm1::LoadIndex()
@@ -155,6 +166,74 @@ void TForm1::Action3Execute()
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     const QByteArray pdf = m_view->renderPdf();
     PrintJob::submitPdf(pdf, title);
+}
+
+void TForm1::onFocusChanged(QWidget *, QWidget *now)
+{
+    if (!now || now->window() != this)
+        return;
+    const bool entering = now == m_tree && m_lastFocus != m_tree;
+    m_lastFocus = now;
+    const EnteringPress press = std::exchange(m_enteringPress, EnteringPress());
+    if (!entering)
+        return;
+    runHandler([&] {
+        TreeView1Enter();
+        if (press.kind != EnteringPress::None)
+            applyEnteringPress(press);
+    });
+}
+
+// Seen before the press reaches the tree and moves the focus there: when the
+// focus enters the tree with this press, the reload collapses the tree under
+// the pointer, so what the reader aimed at is noted now, by absolute index,
+// and the tree leaves the press and its release to the window.
+bool TForm1::takeEnteringPress(QEvent *event)
+{
+    m_enteringPress = {};
+    m_tree->takeOverNextClick(false); // a press before that never reached the tree
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton || m_lastFocus == m_tree || !m_tree->isVisible()
+        || !m_tree->isEnabled())
+        return false;
+    const QPoint at = m_tree->viewport()->mapFrom(this, mouse->position().toPoint());
+    if (!m_tree->viewport()->rect().contains(at))
+        return false;
+
+    EnteringPress press;
+    const QModelIndex index = m_tree->indexAt(at);
+    if (!index.isValid()) {
+        press.kind = EnteringPress::Empty;
+    } else {
+        press.index = m_outline.absoluteIndex(index);
+        const QRect row = m_tree->visualRect(index);
+        const bool onButton = m_outline.hasChildren(index) && at.x() < row.left()
+                              && at.x() >= row.left() - m_tree->indentation();
+        press.kind = onButton ? EnteringPress::Button : EnteringPress::Entry;
+        press.opens = onButton && !m_tree->isExpanded(index);
+    }
+    m_enteringPress = press;
+    m_tree->takeOverNextClick(true);
+    return true;
+}
+
+// The press that gave the tree the focus, acted out on the reloaded tree: an
+// entry is revealed (openings by program show no page) and selected; a plus
+// button opens its chapter as the reader's opening does; a minus button finds
+// its chapter already closed. Then, as for every click, the selected entry's
+// page is shown. An entry the reloaded outline no longer has leaves the
+// reload's own selection.
+void TForm1::applyEnteringPress(const EnteringPress &press)
+{
+    if (press.index >= 0 && press.index < m_outline.count()) {
+        if (press.kind == EnteringPress::Entry) {
+            selectEntry(press.index);
+        } else if (press.kind == EnteringPress::Button && press.opens) {
+            reveal(press.index);
+            m_tree->expand(m_outline.indexAt(press.index));
+        }
+    }
+    TreeView1Click();
 }
 
 } // namespace tavenor

@@ -1,16 +1,62 @@
 #include "outlinetreeview.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QToolTip>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace tavenor {
+
+namespace {
+
+bool leftButtonEvent(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return static_cast<const QMouseEvent *>(event)->button() == Qt::LeftButton;
+    case QEvent::MouseMove:
+        return static_cast<const QMouseEvent *>(event)->buttons() & Qt::LeftButton;
+    default:
+        return true; // not a mouse event
+    }
+}
+
+// Entries laid out as the platform tree does: the picture right after the
+// indent and the text 3 pixels further, with 1-pixel margins, instead of the
+// style's wider padding, so that as much of an entry shows as there.
+class OutlineStyle final : public QProxyStyle {
+public:
+    explicit OutlineStyle(QObject *parent)
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+        setParent(parent);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_FocusFrameHMargin)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+} // namespace
 
 OutlineTreeView::OutlineTreeView(QWidget *parent)
     : QTreeView(parent)
 {
+    setStyle(new OutlineStyle(this));
     setHeaderHidden(true);
     setIndentation(19);
     setRootIsDecorated(true);
@@ -33,20 +79,178 @@ OutlineTreeView::OutlineTreeView(QWidget *parent)
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
     p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Inactive, QPalette::Text));
     setPalette(p);
+
+    connect(this, &QTreeView::collapsed, this, &OutlineTreeView::selectClosingChapter);
+}
+
+void OutlineTreeView::takeOverNextClick(bool on)
+{
+    m_skipPress = on;
+    m_skipRelease = on;
+}
+
+QItemSelectionModel::SelectionFlags OutlineTreeView::selectionCommand(const QModelIndex &index,
+                                                                      const QEvent *event) const
+{
+    // Only an entry can be selected, only by the left button or the keyboard,
+    // and nothing deselects: one entry stays selected whatever the modifiers.
+    if (!index.isValid() || (event && !leftButtonEvent(event)))
+        return QItemSelectionModel::NoUpdate;
+    if (event && event->type() == QEvent::MouseButtonRelease)
+        return QItemSelectionModel::NoUpdate;
+    return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+}
+
+void OutlineTreeView::mousePressEvent(QMouseEvent *event)
+{
+    if (m_skipPress && event->button() == Qt::LeftButton) {
+        m_skipPress = false;
+        event->accept();
+        return;
+    }
+    m_skipRelease = false;
+    // Right and middle buttons neither select nor open anything.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
 }
 
 void OutlineTreeView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    if (m_skipRelease) {
+        m_skipRelease = false;
+        event->accept();
+        return;
+    }
     QTreeView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit clickedAnywhere();
+    emit clickedAnywhere();
+}
+
+void OutlineTreeView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void OutlineTreeView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_skipRelease) {
+        event->accept(); // the press was the window's: no drag-selection from it
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void OutlineTreeView::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    switch (event->key()) {
+    case Qt::Key_Asterisk:
+        // The view's own version also "opens" every leaf.
+        if (current.isValid())
+            expandChaptersUnder(current);
+        event->accept();
+        return;
+    case Qt::Key_Plus:
+        if (current.isValid() && !model()->hasChildren(current)) {
+            event->accept(); // a leaf has nothing to open
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void OutlineTreeView::expandChaptersUnder(const QModelIndex &index)
+{
+    // Pre-order, so that each chapter opens after its parent, as the reader
+    // would open them. The chapters are listed first: opening one runs
+    // handlers that may move the selection.
+    QModelIndexList chapters;
+    QModelIndexList pending{index};
+    while (!pending.isEmpty()) {
+        const QModelIndex entry = pending.takeLast();
+        if (!model()->hasChildren(entry))
+            continue;
+        chapters.append(entry);
+        for (int row = model()->rowCount(entry) - 1; row >= 0; --row)
+            pending.append(model()->index(row, 0, entry));
+    }
+    for (const QModelIndex &chapter : std::as_const(chapters))
+        if (!isExpanded(chapter))
+            expand(chapter);
+}
+
+void OutlineTreeView::selectClosingChapter(const QModelIndex &chapter)
+{
+    // A hidden entry cannot stay selected: the chapter that hides it takes over.
+    const QModelIndex current = selectionModel() ? selectionModel()->currentIndex() : QModelIndex();
+    for (QModelIndex p = current.parent(); p.isValid(); p = p.parent()) {
+        if (p == chapter) {
+            selectionModel()->setCurrentIndex(chapter, QItemSelectionModel::ClearAndSelect
+                                                           | QItemSelectionModel::Rows);
+            return;
+        }
+    }
 }
 
 void OutlineTreeView::keyReleaseEvent(QKeyEvent *event)
 {
     QTreeView::keyReleaseEvent(event);
-    if (!event->isAutoRepeat())
-        emit keyReleased(event->key());
+    if (event->isAutoRepeat())
+        return;
+    // Without detectable auto-repeat the X server sends a release before every
+    // repeated press, and Qt does not always flag it: such a release comes
+    // while the key is still down.
+    if (keyStillDown(event->nativeScanCode()))
+        return;
+    emit keyReleased(event->key());
+}
+
+bool OutlineTreeView::keyStillDown(quint32 keycode) const
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || keycode == 0 || keycode > 255)
+        return false;
+    xcb_connection_t *connection = x11->connection();
+    xcb_query_keymap_reply_t *reply =
+        xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+    if (!reply)
+        return false;
+    const bool down = reply->keys[keycode / 8] & (1u << (keycode % 8));
+    std::free(reply);
+    return down;
+}
+
+void OutlineTreeView::drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const
+{
+    // A plus/minus box in the entry's own indent cell; no connecting lines.
+    if (!model()->hasChildren(index))
+        return;
+    const int cell = indentation();
+    const QRect box(rect.right() + 1 - cell + (cell - 9) / 2, rect.top() + (rect.height() - 9) / 2, 8, 8);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(QColor(128, 128, 128));
+    painter->setBrush(Qt::white);
+    painter->drawRect(box);
+    painter->setPen(Qt::black);
+    const QPoint c = box.center() + QPoint(1, 1);
+    painter->drawLine(c.x() - 2, c.y(), c.x() + 2, c.y());
+    if (!isExpanded(index))
+        painter->drawLine(c.x(), c.y() - 2, c.x(), c.y() + 2);
+    painter->restore();
 }
 
 bool OutlineTreeView::viewportEvent(QEvent *event)
@@ -57,7 +261,7 @@ bool OutlineTreeView::viewportEvent(QEvent *event)
         if (index.isValid()) {
             QStyleOptionViewItem option;
             initViewItemOption(&option);
-            const int needed = visualRect(index).left() + itemDelegate(index)->sizeHint(option, index).width();
+            const int needed = visualRect(index).left() + itemDelegateForIndex(index)->sizeHint(option, index).width();
             if (needed <= viewport()->width()) {
                 QToolTip::hideText();
                 return true;

@@ -4,22 +4,50 @@
 
 namespace tavenor {
 
-// The outline's tree view: reports every click anywhere in it and the final
-// release of a key (not auto-repeats), and shows an entry's full text as a
-// tooltip only when the entry does not fit.
+// The outline's tree view, with the input rules of the platform tree the
+// navigator was made for:
+// - only the left button selects; the reader can never clear the selection
+//   (a click on empty space or a Ctrl+click keeps it);
+// - keypad '*' opens the chapters under the current entry, never a leaf;
+// - closing a chapter that holds the selected entry selects the chapter;
+// - plus/minus boxes, and an empty image slot for an entry without a picture.
+// It reports every left click anywhere in it and the final release of a key
+// (not auto-repeats, however the window system sends them), and shows an
+// entry's full text as a tooltip only when the entry does not fit.
 class OutlineTreeView final : public QTreeView {
     Q_OBJECT
 public:
     explicit OutlineTreeView(QWidget *parent = nullptr);
+
+    // With `on`, the next left press and its release are handled by the
+    // window (the focus entered the tree with that press and the tree was
+    // rebuilt under it): the view ignores them and reports no click. The
+    // window turns it off again at its next press.
+    void takeOverNextClick(bool on);
 
 signals:
     void clickedAnywhere();
     void keyReleased(int key);
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
+
+private:
+    void expandChaptersUnder(const QModelIndex &index);
+    void selectClosingChapter(const QModelIndex &chapter);
+    bool keyStillDown(quint32 nativeScanCode) const;
+
+    bool m_skipPress = false;
+    bool m_skipRelease = false;
 };
 
 } // namespace tavenor

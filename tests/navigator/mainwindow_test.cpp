@@ -1,6 +1,7 @@
 // The main window's structure and its own commands.
 #include "coursefixture.h"
 #include "errorreport.h"
+#include "fonts.h"
 #include "gradientramp.h"
 #include "mainwindow.h"
 #include "outlinetreeview.h"
@@ -71,6 +72,7 @@ class MainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
+        installFontSubstitutes(); // as the program does
         course.writeCourse({"Uno", "\tDos", "\tTres", "Cuatro"});
         ErrorReport::setSink([this](const QString &t) { reports.append(t); });
     }

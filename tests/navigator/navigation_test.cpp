@@ -4,6 +4,7 @@
 #include "error.h"
 #include "handler.h"
 #include "errorreport.h"
+#include "fonts.h"
 #include "mainwindow.h"
 #include "outlinetreeview.h"
 #include "recordingpageview.h"
@@ -74,6 +75,7 @@ class NavigationTest : public QObject {
     void run(F f) { runHandler(f); }
 
 private slots:
+    void initTestCase() { installFontSubstitutes(); } // as the program does
     void init()
     {
         reports.clear();

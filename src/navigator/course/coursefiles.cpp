@@ -7,9 +7,9 @@
 #include "posixfile.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace tavenor::course {
@@ -23,19 +23,23 @@ QString pathIn(const QString &folder, const char *name)
 }
 
 constexpr qsizetype kReadBlock = 64 * 1024;
+
+QString cannotOpen(const char *name)
+{
+    return QStringLiteral("Cannot open file %1").arg(QLatin1String(name));
+}
 constexpr qint64 kMaxReserve = 4 * 1024 * 1024;
 
 } // namespace
 
 void loadIndex(const QString &folder, OutlineModel &model)
 {
-    const QString cannotOpen = QStringLiteral("Cannot open file %1").arg(QLatin1String(kIndexFileName));
-
     // The outline should be opened without sharing, so that a file still being written elsewhere
-    // is refused; Linux has no share modes, so it is opened normally. QFile refuses directories.
-    QFile file(pathIn(folder, kIndexFileName));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw Error(cannotOpen);
+    // is refused; Linux has no share modes, so it is opened normally. Anything but a regular file
+    // of a size a course can have is refused at once.
+    PosixFile file(pathIn(folder, kIndexFileName));
+    if (!file.openForReading(kMaxCourseFileSize))
+        throw Error(cannotOpen(kIndexFileName));
 
     // The old outline is released before the new one is built, so a reload of a large course
     // reuses its memory, and the file is read in blocks into a small buffer rather than whole.
@@ -52,7 +56,7 @@ void loadIndex(const QString &folder, OutlineModel &model)
         for (;;) {
             const qint64 got = file.read(block.data(), block.size());
             if (got < 0)
-                throw Error(cannotOpen);
+                throw Error(cannotOpen(kIndexFileName));
             if (got == 0 || !stream.feed(QByteArrayView(block.constData(), got)))
                 break;
         }
@@ -64,8 +68,18 @@ void loadIndex(const QString &folder, OutlineModel &model)
 void loadPages(const QString &folder, QStringList &pageList)
 {
     PosixFile file(pathIn(folder, kPageListFileName));
-    if (!file.openForReading())
+    if (!file.openForReading(kMaxCourseFileSize)) {
+        switch (file.refusal()) {
+        case PosixFile::Refusal::Directory:
+            throw Error(pageListErrorText(EACCES)); // "File access denied", as Windows says
+        case PosixFile::Refusal::NotRegular:
+        case PosixFile::Refusal::TooLarge:
+            throw Error(cannotOpen(kPageListFileName));
+        case PosixFile::Refusal::None:
+            break;
+        }
         throw Error(pageListErrorText(file.lastErrno()));
+    }
     // The device closes the file when it goes out of scope, also when the read throws.
     readPageList(file, pageList);
 }

@@ -11,16 +11,22 @@ class OutlineModel;
 inline constexpr char kIndexFileName[] = "indices.dat";
 inline constexpr char kPageListFileName[] = "paginas.txt";
 
+// No real course file comes near this size; a larger one is refused before it is read.
+inline constexpr qint64 kMaxCourseFileSize = qint64(256) * 1024 * 1024;
+
 // Loads <folder>/indices.dat into `model`, replacing all its entries, with icons assigned.
-// When the file cannot be opened: Error("Cannot open file indices.dat"), model unchanged.
+// When the file cannot be opened, is not a regular file or is larger than kMaxCourseFileSize:
+// Error("Cannot open file indices.dat"), model unchanged.
 // On a level error the model gets the entries built before the bad line (no icon pass, all
 // image 0) and the Error passes on. The page list is not touched: the caller replaces it by an
 // empty one when this returns normally.
 void loadIndex(const QString &folder, OutlineModel &model);
 
 // Appends every entry of <folder>/paginas.txt to `pageList`. Open and read errors throw with the
-// page list's error text (pageListErrorText); entries read before a read error stay; the file is
-// closed on every path.
+// page list's error text (pageListErrorText); a directory gives "File access denied", anything
+// else that is not a regular file, or a file larger than kMaxCourseFileSize, gives
+// "Cannot open file paginas.txt" before anything is read. Entries read before a read error stay;
+// the file is closed on every path.
 void loadPages(const QString &folder, QStringList &pageList);
 
 } // namespace tavenor::course

@@ -2,8 +2,10 @@
 
 #include "cp1252.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace tavenor::course {
 
@@ -152,6 +154,42 @@ QString decodeAs(TextEncoding encoding, QByteArrayView bytes)
 QString decodeCourseText(QByteArrayView bytes)
 {
     return decodeAs(detectEncoding(bytes), bytes);
+}
+
+namespace {
+constexpr QByteArrayView kBom("\xEF\xBB\xBF", 3);
+}
+
+bool LeadingBom::take(QByteArrayView &block, QByteArray &held)
+{
+    held.clear();
+    if (m_done)
+        return true;
+    const qsizetype n = std::min(kBom.size() - m_head.size(), block.size());
+    m_head.append(block.first(n));
+    block = block.sliced(n);
+    if (m_head != kBom.first(m_head.size())) {
+        // Not a mark: what was held back is text.
+        m_done = true;
+        held = std::exchange(m_head, QByteArray());
+        return true;
+    }
+    if (m_head.size() < kBom.size())
+        return false; // may still be a mark; the block was used up
+    m_done = true;
+    m_head.clear();
+    return true;
+}
+
+QByteArray LeadingBom::flush()
+{
+    m_done = true;
+    return std::exchange(m_head, QByteArray());
+}
+
+QByteArrayView LeadingBom::strip(QByteArrayView bytes)
+{
+    return bytes.startsWith(kBom) ? bytes.sliced(kBom.size()) : bytes;
 }
 
 } // namespace tavenor::course

@@ -37,6 +37,9 @@ const char *findLineEnd(const char *p, const char *end)
 template<typename Fn>
 void forEachLine(QByteArrayView bytes, Fn &&fn)
 {
+    bytes = LeadingBom::strip(bytes);
+    if (bytes.isEmpty())
+        return; // (an empty view may have no data pointer, which memchr must not get)
     const char *p = bytes.data();
     const char *end = p + bytes.size();
     if (const void *nul = std::memchr(p, 0, size_t(bytes.size())))
@@ -126,6 +129,32 @@ public:
     {
         if (m_ended)
             return false;
+        QByteArray held;
+        if (!m_bom.take(block, held))
+            return true;
+        if (!held.isEmpty() && !feedText(held))
+            return false;
+        return feedText(block);
+    }
+
+    void finish()
+    {
+        if (const QByteArray rest = m_bom.flush(); !rest.isEmpty())
+            feedText(rest);
+        if (!m_carry.isEmpty()) {
+            line(m_carry); // a last line without a line end
+            m_carry.resize(0);
+        }
+        m_ended = true;
+        if (m_failed)
+            throw Error(invalidLevelMessage(m_errorLevel, decodeAs(m_encoding, m_errorText)));
+    }
+
+private:
+    bool feedText(QByteArrayView block)
+    {
+        if (m_ended || block.isEmpty())
+            return !m_ended;
         const char *p = block.data();
         const char *end = p + block.size();
         if (const void *nul = std::memchr(p, 0, size_t(block.size()))) {
@@ -164,18 +193,6 @@ public:
         return !m_ended;
     }
 
-    void finish()
-    {
-        if (!m_carry.isEmpty()) {
-            line(m_carry); // a last line without a line end
-            m_carry.resize(0);
-        }
-        m_ended = true;
-        if (m_failed)
-            throw Error(invalidLevelMessage(m_errorLevel, decodeAs(m_encoding, m_errorText)));
-    }
-
-private:
     void line(QByteArrayView bytes)
     {
         qsizetype indent = 0;
@@ -208,6 +225,7 @@ private:
     size_t m_first;
     Builder m_builder;
     TextEncoding m_encoding = TextEncoding::Utf8;
+    LeadingBom m_bom;
     QByteArray m_carry;     // the line that runs on into the next block
     bool m_skipLf = false;  // the last block ended in a CR
     bool m_ended = false;   // a NUL ended the text
@@ -220,10 +238,6 @@ OutlineStream::OutlineStream(std::vector<OutlineEntry> &out) : m_impl(std::make_
 OutlineStream::~OutlineStream() = default;
 bool OutlineStream::feed(QByteArrayView block) { return m_impl->feed(block); }
 void OutlineStream::finish() { m_impl->finish(); }
-
-namespace {
-
-} // namespace
 
 QString invalidLevelMessage(int level, const QString &text)
 {

@@ -29,7 +29,8 @@ struct OutlineLine {
 
 // Cuts the bytes of indices.dat into lines. CR, LF and CR LF each end one line; LF CR is two
 // line ends. A NUL byte ends the text. The last line needs no line end, and a line end at the
-// very end adds no empty line. Any other byte (Ctrl-Z included) is text.
+// very end adds no empty line. Any other byte (Ctrl-Z included) is text. A UTF-8 byte-order mark
+// at the start is dropped.
 std::vector<OutlineLine> splitOutline(QByteArrayView bytes);
 
 // Builds the tree from the lines: one entry per line, appended to `out` in pre-order. The first

@@ -6,6 +6,18 @@
 
 namespace tavenor::course {
 
+QString OutlineModel::shownText(const QString &text)
+{
+    if (text.size() <= kShownTextLength)
+        return text;
+    // Laying out megabytes of text on every repaint would freeze the window. Cut between
+    // characters, not inside a surrogate pair.
+    qsizetype cut = kShownTextLength;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 OutlineModel::OutlineModel(QObject *parent) : QAbstractItemModel(parent) {}
 
 void OutlineModel::link(std::vector<OutlineEntry> &entries, Links &links)
@@ -145,9 +157,10 @@ void OutlineModel::setImage(int absolute, int image)
     emit dataChanged(idx, idx, {Qt::DecorationRole});
 }
 
-void OutlineModel::setImages(QList<QIcon> images)
+void OutlineModel::setImages(QList<QIcon> images, QIcon blank)
 {
     m_images = std::move(images);
+    m_blank = std::move(blank);
     if (m_topCount > 0) {
         // A range over the top level makes the views repaint everything they show.
         emit dataChanged(index(0, 0), index(m_topCount - 1, 0), {Qt::DecorationRole});
@@ -225,10 +238,12 @@ QVariant OutlineModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return e.text;
+        return shownText(e.text);
     case Qt::DecorationRole:
         if (e.image >= 0 && e.image < m_images.size())
             return m_images.at(e.image);
+        if (!m_blank.isNull())
+            return m_blank;
         return {};
     default:
         return {};

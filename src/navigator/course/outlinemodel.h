@@ -47,8 +47,14 @@ public:
     // Sets the entry's image and selected-image number. Throws Error("Invalid index") outside.
     void setImage(int absolute, int image);
 
-    // The tree's image list; an image number outside it shows no picture.
-    void setImages(QList<QIcon> images);
+    // What the tree draws and a tooltip shows of an entry's text: the text, or its first
+    // kShownTextLength characters and "…" when it is longer. The entry keeps its whole text.
+    static constexpr qsizetype kShownTextLength = 1000;
+    static QString shownText(const QString &text);
+
+    // The tree's image list; an image number outside it shows `blank` (no picture, but the
+    // entry's text stays aligned with its siblings').
+    void setImages(QList<QIcon> images, QIcon blank = {});
     const QList<QIcon> &images() const { return m_images; }
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -83,6 +89,7 @@ private:
     std::vector<int> m_children;
     int m_topCount = 0;
     QList<QIcon> m_images;
+    QIcon m_blank;
 };
 
 } // namespace tavenor::course

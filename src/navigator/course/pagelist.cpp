@@ -80,21 +80,15 @@ void readPageList(QIODevice &file, QStringList &out)
     EntrySink sink(out);
     QByteArray block(kBlock, Qt::Uninitialized);
     QByteArray carry;
-    bool skipLf = false; // the previous block ended in a CR: an LF first in this one belongs to it
-    for (;;) {
-        errno = 0;
-        const qint64 got = file.read(block.data(), kBlock);
-        const int errnoAfterRead = errno;
-        if (got < 0) {
-            // The unfinished entry is lost; those before it stay.
-            throw Error(pageListErrorText(readErrorCode(file, errnoAfterRead)));
-        }
-        if (got == 0)
-            break;
+    bool skipLf = false; // the previous piece ended in a CR: an LF first in the next belongs to it
 
-        const char *p = block.constData();
-        const char *end = p + got;
-        const void *ctrlZ = std::memchr(p, kCtrlZ, size_t(got));
+    // Cuts one piece of the file into entries; false once a Ctrl-Z ended the file.
+    const auto consume = [&](QByteArrayView piece) {
+        if (piece.isEmpty())
+            return true;
+        const char *p = piece.data();
+        const char *end = p + piece.size();
+        const void *ctrlZ = std::memchr(p, kCtrlZ, size_t(piece.size()));
         if (ctrlZ)
             end = static_cast<const char *>(ctrlZ);
         if (skipLf && p < end && *p == '\n')
@@ -122,7 +116,27 @@ void readPageList(QIODevice &file, QStringList &out)
                 skipLf = true;
             }
         }
-        if (ctrlZ)
+        return ctrlZ == nullptr;
+    };
+
+    LeadingBom bom;
+    QByteArray held;
+    for (;;) {
+        errno = 0;
+        const qint64 got = file.read(block.data(), kBlock);
+        const int errnoAfterRead = errno;
+        if (got < 0) {
+            // The unfinished entry is lost; those before it stay.
+            throw Error(pageListErrorText(readErrorCode(file, errnoAfterRead)));
+        }
+        if (got == 0) {
+            consume(bom.flush());
+            break;
+        }
+        QByteArrayView piece(block.constData(), got);
+        if (!bom.take(piece, held))
+            continue;
+        if (!consume(held) || !consume(piece))
             break;
     }
     // A last line without a line end.

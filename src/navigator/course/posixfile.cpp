@@ -16,17 +16,38 @@ PosixFile::~PosixFile()
     close();
 }
 
-bool PosixFile::openForReading()
+bool PosixFile::openForReading(qint64 maxSize)
 {
     close();
     m_errno = 0;
+    m_refusal = Refusal::None;
+    m_read = 0;
+    m_maxSize = maxSize;
     const QByteArray name = QFile::encodeName(m_path);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer for ever. Nothing but a regular
+    // file is ever read, so the flag never needs clearing.
     int fd;
     do {
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         m_errno = errno;
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        m_errno = errno;
+        ::close(fd);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode))
+        m_refusal = Refusal::Directory;
+    else if (!S_ISREG(st.st_mode))
+        m_refusal = Refusal::NotRegular; // /dev/zero would never end, a FIFO may never answer
+    else if (st.st_size > maxSize)
+        m_refusal = Refusal::TooLarge;
+    if (m_refusal != Refusal::None) {
+        ::close(fd);
         return false;
     }
     m_fd = fd;
@@ -56,6 +77,7 @@ bool PosixFile::seek(qint64 pos)
 {
     if (m_fd < 0 || ::lseek(m_fd, off_t(pos), SEEK_SET) < 0)
         return false;
+    m_read = pos;
     return QIODevice::seek(pos);
 }
 
@@ -69,6 +91,11 @@ qint64 PosixFile::readData(char *data, qint64 maxSize)
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         m_errno = errno;
+        return -1;
+    }
+    m_read += n;
+    if (m_read > m_maxSize) {
+        m_errno = EFBIG; // grew past the bound while being read
         return -1;
     }
     return n;

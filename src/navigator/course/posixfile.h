@@ -13,15 +13,22 @@ public:
     explicit PosixFile(const QString &path);
     ~PosixFile() override;
 
-    // Opens for reading; false with lastErrno() set when the open fails. Other readers may hold
-    // the file open at the same time.
-    bool openForReading();
+    // Why an open was refused although the system opened the file.
+    enum class Refusal { None, Directory, NotRegular, TooLarge };
+
+    // Opens a regular file of at most `maxSize` bytes for reading. False with lastErrno() set
+    // when the system's open fails, or with refusal() set when the file is a directory, not a
+    // regular file (a FIFO, a device: opened without blocking and never read), or larger than
+    // `maxSize`. Reading also stops with an error (EFBIG) past `maxSize`, should the file grow.
+    // Other readers may hold the file open at the same time.
+    bool openForReading(qint64 maxSize);
     void close() override;
     qint64 size() const override;
     bool seek(qint64 pos) override;
 
     // The errno of the last failed open or read, 0 when none failed.
     int lastErrno() const { return m_errno; }
+    Refusal refusal() const { return m_refusal; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -31,6 +38,9 @@ private:
     QString m_path;
     int m_fd = -1;
     int m_errno = 0;
+    Refusal m_refusal = Refusal::None;
+    qint64 m_maxSize = 0;
+    qint64 m_read = 0;
 };
 
 } // namespace tavenor::course

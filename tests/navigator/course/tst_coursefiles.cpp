@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -74,6 +75,10 @@ private slots:
     void pageListErrors();
     void pageListUnreadable();
     void pageListOpenErrors();
+    void onlyRegularFilesOfCourseSize_data();
+    void onlyRegularFilesOfCourseSize();
+    void byteOrderMarkIsNotText();
+    void longEntryIsCutWhereShown();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -165,7 +170,7 @@ void TestCourseFiles::pageListErrors_data()
     QTest::addColumn<QString>("folderKind");
     QTest::addColumn<QString>("error");
     QTest::newRow("missing") << "missing" << "File not found";
-    QTest::newRow("a directory") << "directory" << QStringLiteral("I/O error %1").arg(EISDIR);
+    QTest::newRow("a directory") << "directory" << "File access denied";
 }
 
 void TestCourseFiles::pageListErrors()
@@ -243,6 +248,102 @@ void TestCourseFiles::pageListOpenErrors()
     const int after = ::dup(0);
     ::close(after);
     QCOMPARE(after, probe);
+}
+
+void TestCourseFiles::onlyRegularFilesOfCourseSize_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    for (const char *name : {"indices.dat", "paginas.txt"}) {
+        const QString cannotOpen = QStringLiteral("Cannot open file %1").arg(QLatin1String(name));
+        QTest::addRow("%s a FIFO", name) << name << "fifo" << cannotOpen;
+        QTest::addRow("%s a link to /dev/zero", name) << name << "zero" << cannotOpen;
+        QTest::addRow("%s over 256 MiB", name) << name << "large" << cannotOpen;
+    }
+}
+
+// A FIFO used to block the open for ever, /dev/zero to fill the memory, a huge file to be read
+// whole: each is refused at once, before a byte is read.
+void TestCourseFiles::onlyRegularFilesOfCourseSize()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    writeFile(file("indices.dat"), "A\r\n");
+    writeFile(file("paginas.txt"), "a.htm\r\n");
+    const QString path = m_dir->filePath(name);
+    QVERIFY(QFile::remove(path));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        QFile f(path); // sparse: takes no disk space
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(kMaxCourseFileSize + 1));
+    }
+
+    ::alarm(30); // a hang ends the test instead of holding the suite
+    OutlineModel model;
+    model.setEntries({OutlineEntry{QStringLiteral("kept")}});
+    QStringList pageList;
+    const QString message = errorOf([&] { reload(dir(), model, pageList); });
+    ::alarm(0);
+    QCOMPARE(message, error);
+    if (name == QLatin1String("indices.dat"))
+        QCOMPARE(texts(model), QStringList{"kept"});
+    else
+        QCOMPARE(texts(model), QStringList{"A"});
+    QVERIFY(pageList.isEmpty());
+
+    // A file of exactly the bound is still read.
+    if (kind == QLatin1String("large")) {
+        QVERIFY(QFile::remove(path));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(name == QLatin1String("indices.dat") ? "B\r\n" : "b.htm\r\n") > 0);
+        QVERIFY(f.resize(kMaxCourseFileSize)); // the rest is NUL bytes
+        f.close();
+        pageList.clear();
+        reload(dir(), model, pageList);
+        QCOMPARE(texts(model).value(0), name == QLatin1String("indices.dat") ? "B" : "A");
+        QCOMPARE(pageList.value(0), name == QLatin1String("paginas.txt") ? "b.htm" : "a.htm");
+    }
+}
+
+void TestCourseFiles::byteOrderMarkIsNotText()
+{
+    // Saved by a Windows editor as "UTF-8 with BOM".
+    writeFile(file("indices.dat"), "\xef\xbb\xbf\tIntroducci\xc3\xb3n\r\n\tB\r\n");
+    writeFile(file("paginas.txt"), "\xef\xbb\xbfintro.htm\r\nb.htm\r\n");
+    OutlineModel model;
+    QStringList pageList;
+    reload(dir(), model, pageList);
+    QCOMPARE(texts(model), (QStringList{QStringLiteral(u"Introducción"), "B"}));
+    QCOMPARE(model.entry(1).parent, 0); // the mark took no indent from the first line
+    QCOMPARE(pageList, (QStringList{"intro.htm", "b.htm"}));
+}
+
+void TestCourseFiles::longEntryIsCutWhereShown()
+{
+    // A 10 MB outline line: kept whole, shown as its first 1,000 characters and an ellipsis.
+    const QByteArray line(10 * 1000 * 1000, 'x');
+    writeFile(file("indices.dat"), "A\r\n" + line + "\r\n");
+    writeFile(file("paginas.txt"), "a\r\nb\r\n");
+    OutlineModel model;
+    QStringList pageList;
+    reload(dir(), model, pageList);
+    QCOMPARE(model.entry(1).text.size(), line.size());
+    const QString shown = QString(1000, u'x') + QChar(0x2026);
+    QCOMPARE(model.data(model.indexAt(1), Qt::DisplayRole).toString(), shown);
+    QCOMPARE(model.data(model.indexAt(1), Qt::ToolTipRole).toString(), shown);
+    QCOMPARE(model.data(model.indexAt(0), Qt::DisplayRole).toString(), QStringLiteral("A"));
+
+    // Exactly 1,000 characters are shown as they are; a pair is not split at the cut.
+    QCOMPARE(OutlineModel::shownText(QString(1000, u'y')), QString(1000, u'y'));
+    const QString pairs = QString(999, u'y') + QStringLiteral(u"😀😀");
+    QCOMPARE(OutlineModel::shownText(pairs), QString(999, u'y') + QChar(0x2026));
 }
 
 QTEST_APPLESS_MAIN(TestCourseFiles)

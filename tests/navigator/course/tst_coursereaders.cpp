@@ -141,6 +141,12 @@ void TestCourseReaders::splitOutline_data()
     QTest::newRow("NUL first") << QByteArray("\0A\nB", 4) << QStringList{};
     QTest::newRow("NUL after a line end") << QByteArray("A\n\0B", 4) << QStringList{"0:A"};
     QTest::newRow("Ctrl-Z is text") << QByteArray("A\n\x1A") << QStringList{"0:A", "0:\x1A"};
+    QTest::newRow("byte-order mark dropped") << QByteArray("\xef\xbb\xbf\tA\n\tB")
+                                             << QStringList{"1:A", "1:B"};
+    QTest::newRow("byte-order mark alone") << QByteArray("\xef\xbb\xbf") << QStringList{};
+    QTest::newRow("a mark's first bytes are text") << QByteArray("\xef\xbb") << QStringList{"0:\u00ef\u00bb"};
+    QTest::newRow("byte-order mark later is text")
+        << QByteArray("A\n\xef\xbb\xbf" "B") << QStringList{"0:A", QStringLiteral(u"0:\u00ef\u00bb\u00bfB")};
 }
 
 void TestCourseReaders::splitOutline()
@@ -371,6 +377,12 @@ void TestCourseReaders::readPageList_data()
     QTest::newRow("UTF-8 first, a 1252 byte later: all 1252")
         << QByteArray("caf\xc3\xa9\r\nx\r\nni\xf1o\r\n")
         << QStringList{QStringLiteral(u"caf\u00c3\u00a9"), "x", QStringLiteral(u"ni\u00f1o")};
+    QTest::newRow("byte-order mark dropped")
+        << QByteArray("\xef\xbb\xbfintro.htm\r\nb.htm") << QStringList{"intro.htm", "b.htm"};
+    QTest::newRow("byte-order mark, then Ctrl-Z") << QByteArray("\xef\xbb\xbf\x1A" "a") << QStringList{};
+    QTest::newRow("byte-order mark in a 1252 file")
+        << QByteArray("\xef\xbb\xbfni\xf1o.htm") << QStringList{QStringLiteral(u"ni\u00f1o.htm")};
+    QTest::newRow("a mark's first byte only") << QByteArray("\xef") << QStringList{QStringLiteral(u"\u00ef")};
     QTest::newRow("300-character line")
         << (QByteArray(300, 'p') + "\r\nb\r\n") << QStringList{QString(300, u'p'), "b"};
 }
