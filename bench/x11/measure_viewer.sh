@@ -9,14 +9,14 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 shift || true
 sizes=("${@:-1000 10000 100000 1000000}")
 read -r -a sizes <<<"${sizes[*]}"
 measure=${MEASURE:-$root/../shared/tools/measure.py}
 runs=${RUNS:-5}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
 # Window-relative places in the main window: the tree's rows are 16 px from
 # y 34 on; the viewer is 451 x 380 at x 193; Forward is the third speed button.
@@ -36,7 +36,7 @@ for n in "${sizes[@]}"; do
   xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
     python3 "$measure" --name '^ORVANEL$' --min-width 500 --runs "$runs" --skip-first \
       --home "$work/home" --fresh-first --cwd "$course" --page-rect "$page_rect" \
-      --out "$out" --logdir "$work/logs" "${clicks[@]}" -- "$build/src/app/tavenor" >/dev/null 2>&1 || true
+      --out "$out" --logdir "$work/logs" "${clicks[@]}" -- "$build/src/app/tavenor" >"$work/measure-$n.log" 2>&1 || { echo "measure failed:"; tail -5 "$work/measure-$n.log"; }
   python3 - "$out" "$n" <<'PY'
 import json, statistics, sys
 rows = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]

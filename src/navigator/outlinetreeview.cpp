@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include <xcb/xcb.h>
@@ -266,6 +267,12 @@ bool OutlineTreeView::viewportEvent(QEvent *event)
                 QToolTip::hideText();
                 return true;
             }
+            // Entry texts come from the course: shown as they are written,
+            // never read as markup.
+            const QString text = index.data(Qt::ToolTipRole).toString();
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap), viewport(),
+                               visualRect(index));
+            return true;
         }
     }
     return QTreeView::viewportEvent(event);

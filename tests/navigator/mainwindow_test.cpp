@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QTimer>
 #include <QWindow>
@@ -193,6 +194,31 @@ private slots:
         QCOMPARE(tree->width(), 193);
         QVERIFY(form->statusBar()->isSizeGripEnabled());
         QVERIFY(form->statusBar()->currentMessage().isEmpty());
+    }
+
+    // An entry text is shown as written, also when it looks like markup.
+    void tooltipShowsEntryTextLiterally()
+    {
+        const QByteArray markup = "<b>X</b> <img src=\"/dev/zero\"> una entrada larga que no cabe en el árbol";
+        CourseFixture hostile;
+        hostile.writeCourse({markup});
+        TForm1Parts parts;
+        parts.courseFolder = hostile.path();
+        parts.view = new RecordingPageView;
+        std::unique_ptr<TForm1> form(new TForm1(std::move(parts)));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        OutlineTreeView *tree = form->TreeView1();
+        tree->setFocus();
+        QTRY_COMPARE(tree->model()->rowCount(), 1);
+        const QRect row = tree->visualRect(tree->model()->index(0, 0));
+        QHelpEvent help(QEvent::ToolTip, row.center(), tree->viewport()->mapToGlobal(row.center()));
+        QApplication::sendEvent(tree->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), QString::fromUtf8(markup));
+        QToolTip::hideText();
     }
 
     void contextMenuIsDisabled()
