@@ -112,6 +112,7 @@ TForm1::TForm1(TForm1Parts parts, QWidget *parent)
     buildNavigationBar();
     buildClientArea();
     connectTree();
+    buildReaderTools();
 
     // The viewer's own copy, cut and paste keys are switched off (see eventFilter).
     qApp->installEventFilter(this);

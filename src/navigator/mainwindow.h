@@ -83,6 +83,8 @@ private:
     void buildNavigationBar();
     void placeBands();
     void buildClientArea();
+    void buildReaderTools();
+    void followPage(const QString &address);
     void connectTree();
 
     void FormCreate();

@@ -56,15 +56,13 @@ QString CourseAddressResolver::decodePercent(const QString &encoded)
     return cp1252::decode(bytes);
 }
 
-CoursePath CourseAddressResolver::resolve(const QString &encodedPath) const
+QString CourseAddressResolver::lexicalPath(const QString &encodedPath, bool *ok)
 {
-    CoursePath result;
-    if (m_root.isEmpty())
-        return result;
-
+    if (ok)
+        *ok = false;
     QString decoded = decodePercent(encodedPath);
     if (decoded.contains(QChar(0)))
-        return result;
+        return {};
     decoded.replace(QLatin1Char('\\'), QLatin1Char('/'));
 
     // Apply "." and ".." to the names; climbing above the course folder leaves it.
@@ -74,12 +72,28 @@ CoursePath CourseAddressResolver::resolve(const QString &encodedPath) const
             continue;
         if (name == QLatin1String("..")) {
             if (names.isEmpty())
-                return result;
+                return {};
             names.removeLast();
             continue;
         }
         names.append(name);
     }
+    if (ok)
+        *ok = true;
+    return names.join(QLatin1Char('/'));
+}
+
+CoursePath CourseAddressResolver::resolve(const QString &encodedPath) const
+{
+    CoursePath result;
+    if (m_root.isEmpty())
+        return result;
+
+    bool ok = false;
+    const QString lexical = lexicalPath(encodedPath, &ok);
+    if (!ok)
+        return result;
+    const QStringList names = lexical.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 
     // Walk down, matching each name exactly or else without regard to case.
     QString path = m_root;

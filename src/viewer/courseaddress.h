@@ -34,6 +34,12 @@ public:
 
     CoursePath resolve(const QString &encodedPath) const;
 
+    // The names of `encodedPath` as the resolver walks them: %-escapes
+    // decoded once, backslashes as separators, "." and ".." applied, joined
+    // by "/" without a leading one. Empty with `ok` false when ".." climbs
+    // above the root or a NUL is named. Looks at no file.
+    static QString lexicalPath(const QString &encodedPath, bool *ok = nullptr);
+
     // Decodes %-escapes once: UTF-8 when the bytes are UTF-8, else Windows-1252
     // (the code page of pages written on Windows).
     static QString decodePercent(const QString &encoded);

@@ -1,0 +1,87 @@
+// TForm1's reader tools beyond the original commands: finding in the page,
+// zoom, the viewer's history, and the outline following the page on show.
+// All are additions: the window's own keys, menus and page requests stay.
+#include "mainwindow.h"
+
+#include "courseaddress.h"
+#include "handler.h"
+#include "pageview.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace tavenor {
+
+namespace {
+
+const QString PagePrefix = QStringLiteral("file:///doc/");
+
+// The part of a page address after the course root, as the resolver walks it.
+QString pageKey(const QString &path)
+{
+    bool ok = false;
+    const QString key = CourseAddressResolver::lexicalPath(path, &ok);
+    return ok ? key.toCaseFolded() : QString();
+}
+
+} // namespace
+
+void TForm1::buildReaderTools()
+{
+    auto windowAction = [this](const char *name, const QList<QKeySequence> &keys, std::function<void()> run) {
+        auto *action = new QAction(this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, guarded(std::move(run)));
+        return action;
+    };
+
+    QAction *find = windowAction("FindInPage", {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { m_view->openFindBar(); });
+    find->setText(QStringLiteral("&Buscar en la página"));
+    Ira1->addSeparator();
+    Ira1->addAction(find);
+
+    windowAction("ZoomIn",
+                 {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                  QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)},
+                 [this] { m_view->zoomIn(); });
+    windowAction("ZoomOut",
+                 {QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)},
+                 [this] { m_view->zoomOut(); });
+    windowAction("ZoomReset", {QKeySequence(Qt::CTRL | Qt::Key_0), QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_0)},
+                 [this] { m_view->resetZoom(); });
+    windowAction("HistoryBack", {QKeySequence(Qt::ALT | Qt::Key_Left)}, [this] { m_view->back(); });
+    windowAction("HistoryForward", {QKeySequence(Qt::ALT | Qt::Key_Right)}, [this] { m_view->forward(); });
+
+    connect(m_view, &PageView::pageReached, this, guarded([this](const QString &address) { followPage(address); }));
+}
+
+// The viewer went to another course page by itself (a link, its history):
+// the outline selects the entry of that page — the selected one if it names
+// it, else the nearest after it, else the first — revealed without page
+// requests, so that Forward and Back go on from the page on show. A page
+// no entry names leaves the outline as it is.
+void TForm1::followPage(const QString &address)
+{
+    if (!address.startsWith(PagePrefix, Qt::CaseInsensitive))
+        return;
+    const QString wanted = pageKey(address.mid(PagePrefix.size() - 5)); // keeps "/doc/"
+    if (wanted.isEmpty())
+        return;
+    const int count = std::min<qsizetype>(m_outline.count(), PageList.size());
+    const int current = selectedIndex();
+    const auto names = [&](int i) { return pageKey(QStringLiteral("/doc/") + PageList.at(i)) == wanted; };
+    if (current >= 0 && current < count && names(current))
+        return;
+    for (int step = 1; step <= count; ++step) {
+        const int i = (std::max(current, -1) + step) % count;
+        if (names(i)) {
+            selectEntry(i);
+            return;
+        }
+    }
+}
+
+} // namespace tavenor
