@@ -51,6 +51,10 @@ public:
     // the default printer, failing when there is none.
     std::function<void(const QTextDocument &document, const QString &title)> printDocument;
 
+    // Open refuses larger files: the text control needs seconds for every
+    // layout of a document this size already.
+    static constexpr qint64 MaxDocumentBytes = 32 * 1024 * 1024;
+
     // The folder relative document names and the file dialogs start from.
     QString lastFolder() const { return m_lastFolder; }
 

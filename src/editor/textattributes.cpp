@@ -55,6 +55,7 @@ QTextCharFormat TextAttributes::charFormat() const
 {
     QTextCharFormat f = styleFormat(style, Bold | Italic | Underline | StrikeOut);
     f.setFontFamilies({name});
+    f.setProperty(rtf::FontNameKeyProperty, name);
     if (size > 0)
         f.setFontPointSize(size);
     f.setFontFixedPitch(fixedPitch);

@@ -14,6 +14,11 @@ namespace tavenor::rtf {
 // writer uses charset 0 and the format's fixed-pitch hint.
 constexpr int CharsetProperty = QTextFormat::UserProperty + 1;
 constexpr int PitchProperty = QTextFormat::UserProperty + 2;
+// The font name once more, as a plain string. QTextDocument finds a format
+// among those it already holds by a hash in which a family list counts by its
+// length only: without a property that tells fonts apart, a document with
+// thousands of fonts compares each new format with all of them.
+constexpr int FontNameKeyProperty = QTextFormat::UserProperty + 3;
 
 // Reads an RTF document into `document` (replacing its content).
 // Throws tavenor::Error when the bytes are not RTF the reader accepts; the

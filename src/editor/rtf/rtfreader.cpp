@@ -91,7 +91,8 @@ const std::unordered_map<std::string_view, KwInfo> &keywords()
             {"ansicpg", {Kw::AnsiCpg}}, {"deff", {Kw::Deff}}, {"uc", {Kw::Uc}}, {"u", {Kw::U}},
             {"bin", {Kw::Bin}},
             {"fonttbl", {Kw::FontTable}}, {"colortbl", {Kw::ColorTable}},
-            {"par", {Kw::Par}}, {"line", {Kw::Line}}, {"tab", {Kw::Tab}},
+            {"par", {Kw::Par}}, {"page", {Kw::Par}}, {"sect", {Kw::Par}},
+            {"column", {Kw::Par}}, {"line", {Kw::Line}}, {"tab", {Kw::Tab}},
             {"cell", {Kw::Cell}}, {"nestcell", {Kw::Cell}}, {"row", {Kw::Row}},
             {"nestrow", {Kw::Row}},
             {"emdash", {Kw::Char, 0x2014}}, {"endash", {Kw::Char, 0x2013}},
@@ -670,8 +671,10 @@ private:
     {
         QTextCharFormat f;
         if (const Font *ft = font(p.font)) {
-            if (!ft->name.isEmpty())
+            if (!ft->name.isEmpty()) {
                 f.setFontFamilies(QStringList{ft->name});
+                f.setProperty(FontNameKeyProperty, ft->name);
+            }
             if (ft->charset >= 0)
                 f.setProperty(CharsetProperty, ft->charset);
             if (ft->pitch >= 0) {

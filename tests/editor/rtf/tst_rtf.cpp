@@ -242,6 +242,9 @@ void TestRtf::readerText_data()
     QTest::newRow("par and trailing par") << QByteArray("{\\rtf1 a\\par b\\par}") << "a\nb";
     QTest::newRow("empty paragraphs") << QByteArray("{\\rtf1 a\\par\\par b}") << "a\n\nb";
     QTest::newRow("line and tab") << QByteArray("{\\rtf1 a\\line b\\tab c}") << "a" + ls + "b\tc";
+    QTest::newRow("page ends a paragraph") << QByteArray("{\\rtf1 antes\\page despues}") << "antes\ndespues";
+    QTest::newRow("sect ends a paragraph") << QByteArray("{\\rtf1 a\\sect b\\sectd c}") << "a\nbc";
+    QTest::newRow("column ends a paragraph") << QByteArray("{\\rtf1 a\\column b}") << "a\nb";
     QTest::newRow("raw CR LF ignored") << QByteArray("{\\rtf1 a\r\nb\rc\nd}") << "abcd";
     QTest::newRow("backslash newline is par") << QByteArray("{\\rtf1 a\\\nb\\\rc}") << "a\nb\nc";
     QTest::newRow("delimiter space") << QByteArray("{\\rtf1\\b  two}") << " two";
