@@ -277,7 +277,6 @@ void TForm3::setCurrentAttributes(const TextAttributes &attributes)
         QPalette p = RichEdit1->palette();
         for (auto group : {QPalette::Active, QPalette::Inactive})
             p.setColor(group, QPalette::Text, attributes.color);
-        p.setColor(QPalette::Inactive, QPalette::HighlightedText, attributes.color);
         RichEdit1->setPalette(p);
     }
     RichEdit1->mergeCurrentCharFormat(attributes.charFormat());

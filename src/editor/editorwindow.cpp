@@ -75,11 +75,12 @@ TForm3::TForm3(const QString &startFolder, QWidget *parent)
     RichEdit1->setTabChangesFocus(true);
     // The commands are the window's: no menu of the text control's own.
     RichEdit1->setContextMenuPolicy(Qt::NoContextMenu);
-    // The selection is not shown while the text does not have the focus.
+    // The selection is not shown while the text does not have the focus:
+    // without a brush the text control paints neither the selection's
+    // background nor its text, so the text shows as it is, colours and all.
     QPalette p = RichEdit1->palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-               p.color(QPalette::Inactive, QPalette::Text));
+    p.setBrush(QPalette::Inactive, QPalette::Highlight, QBrush(Qt::NoBrush));
+    p.setBrush(QPalette::Inactive, QPalette::HighlightedText, QBrush(Qt::NoBrush));
     RichEdit1->setPalette(p);
     RichEdit1->document()->setDefaultFont(font());
     m_automaticColor = p.color(QPalette::Active, QPalette::Text);
@@ -370,23 +371,23 @@ void TForm3::buildToolBars()
     ControlBar1->setCentralWidget(empty);
 }
 
+std::unique_ptr<QFileDialog> TForm3::makeFileDialog(QFileDialog::AcceptMode mode)
+{
+    auto d = std::make_unique<QFileDialog>(this);
+    d->setObjectName(mode == QFileDialog::AcceptOpen ? QStringLiteral("OpenDialog1")
+                                                     : QStringLiteral("SaveDialog1"));
+    d->setAcceptMode(mode);
+    d->setFileMode(QFileDialog::AnyFile);
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    d->setOption(QFileDialog::DontConfirmOverwrite);
+    d->setSizeGripEnabled(true);
+    d->setWindowTitle(mode == QFileDialog::AcceptOpen ? QStringLiteral("Open")
+                                                      : QStringLiteral("Save As"));
+    return d;
+}
+
 void TForm3::buildDialogs()
 {
-    auto fileDialog = [this](const char *name, QFileDialog::AcceptMode mode) {
-        auto *d = new QFileDialog(this);
-        d->setObjectName(QLatin1String(name));
-        d->setAcceptMode(mode);
-        d->setFileMode(QFileDialog::AnyFile);
-        d->setOption(QFileDialog::DontUseNativeDialog);
-        d->setOption(QFileDialog::DontConfirmOverwrite);
-        d->setSizeGripEnabled(true);
-        d->setWindowTitle(mode == QFileDialog::AcceptOpen ? QStringLiteral("Open")
-                                                          : QStringLiteral("Save As"));
-        return d;
-    };
-    OpenDialog1 = fileDialog("OpenDialog1", QFileDialog::AcceptOpen);
-    SaveDialog1 = fileDialog("SaveDialog1", QFileDialog::AcceptSave);
-
     FontDialog1 = new FontDialog(this);
     FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
     FontDialog1->setSelectedFont(windowFont());
@@ -406,32 +407,52 @@ void TForm3::buildDialogs()
             return Answer::No;
         return Answer::None;
     };
+    // A fresh dialog for every command: a reused one keeps its name
+    // completer's pop-up alive after closing, which holds on to the input and
+    // leaves this window painting as inactive.
     getOpenFileName = [this](const QString &folder) {
-        OpenDialog1->setDirectory(folder);
-        OpenDialog1->selectFile(QString());
-        if (OpenDialog1->exec() != QDialog::Accepted)
-            return QString();
-        return OpenDialog1->selectedFiles().value(0);
+        const std::unique_ptr<QFileDialog> d = makeFileDialog(QFileDialog::AcceptOpen);
+        d->setDirectory(folder);
+        const bool accepted = d->exec() == QDialog::Accepted;
+        return accepted ? d->selectedFiles().value(0) : QString();
     };
     getSaveFileName = [this](const QString &folder, const QString &proposed) {
-        SaveDialog1->setDirectory(folder);
-        SaveDialog1->selectFile(proposed);
-        if (SaveDialog1->exec() != QDialog::Accepted)
-            return QString();
-        return SaveDialog1->selectedFiles().value(0);
+        const std::unique_ptr<QFileDialog> d = makeFileDialog(QFileDialog::AcceptSave);
+        d->setDirectory(folder);
+        d->selectFile(proposed);
+        const bool accepted = d->exec() == QDialog::Accepted;
+        return accepted ? d->selectedFiles().value(0) : QString();
     };
     printDocument = [](const QTextDocument &document, const QString &title) {
         PrintJob::requireDefaultPrinter();
         PrintJob::submitPdf(PrintJob::documentToPdf(document), title);
     };
     getFont = [this](TextAttributes &attributes) {
-        FontDialog1->setSelectedFont(attributes.font());
-        FontDialog1->setColor(attributes.color);
+        // The dialog lists installed families only: it is given the face
+        // the name stands for ("MS Sans Serif" -> Liberation Sans), and what
+        // it shows is the baseline for what the user changed.
+        TextAttributes shown = attributes;
+        shown.name = QFont::substitute(attributes.name);
+        FontDialog1->setSelectedFont(shown.font());
+        FontDialog1->setColor(shown.color);
+        const TextAttributes before =
+            TextAttributes::fromFont(FontDialog1->selectedFont(), FontDialog1->color());
         if (FontDialog1->exec() != QDialog::Accepted)
             return false;
-        const int charset = attributes.charset; // not offered by the dialog
-        attributes = TextAttributes::fromFont(FontDialog1->selectedFont(), FontDialog1->color());
-        attributes.charset = charset;
+        const TextAttributes after =
+            TextAttributes::fromFont(FontDialog1->selectedFont(), FontDialog1->color());
+        // Only what was changed in the dialog changes; the charset is not
+        // offered by it and stays.
+        if (after.name != before.name) {
+            attributes.name = after.name;
+            attributes.fixedPitch = after.fixedPitch;
+        }
+        if (after.size != before.size)
+            attributes.size = after.size;
+        if (after.color != before.color)
+            attributes.color = after.color;
+        attributes.style = (attributes.style & ~(before.style ^ after.style))
+                         | (after.style & (before.style ^ after.style));
         return true;
     };
 }

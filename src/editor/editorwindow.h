@@ -2,6 +2,7 @@
 
 #include "textattributes.h"
 
+#include <QFileDialog>
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -11,7 +12,6 @@
 #include <memory>
 
 class QAction;
-class QFileDialog;
 class QMainWindow;
 class QMenu;
 class QTextDocument;
@@ -101,6 +101,8 @@ private:
     void buildMenus();
     void buildToolBars();
     void buildDialogs();
+    // OpenDialog1 or SaveDialog1, made afresh for each command.
+    std::unique_ptr<QFileDialog> makeFileDialog(QFileDialog::AcceptMode mode);
     void bindRichEdit();
 
     QToolButton *imageButton(QToolBar *bar, const char *name, int image, const char *hint);
@@ -161,8 +163,6 @@ private:
     QAction *EditPaste1 = nullptr;
     QList<QAction *> m_shortcutActions;
 
-    QFileDialog *OpenDialog1 = nullptr;
-    QFileDialog *SaveDialog1 = nullptr;
     FontDialog *FontDialog1 = nullptr;
     QList<QIcon> ImageList1;
 };
