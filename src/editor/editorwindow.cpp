@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -313,8 +316,12 @@ void TForm3::buildToolBars()
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedHeight(21);
-        button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+        button->setStyleSheet(QStringLiteral("QToolButton { padding: 0px 2px; }"
+                                             "QToolButton::menu-indicator { image: none; width: 0px; }"));
         ToolBar1->addWidget(button);
+        // The pop-up took the mouse: the button never saw it leave.
+        connect(m, &QMenu::aboutToHide, this,
+                [this] { QTimer::singleShot(0, this, [this] { clearStaleHover(); }); });
         return button;
     };
     menuButton("ToolButton1", Archivo1);
@@ -323,7 +330,10 @@ void TForm3::buildToolBars()
 
     ToolBar6 = toolBar("ToolBar6");
     auto run = [this](QToolButton *button, std::function<void()> handler) {
-        connect(button, &QToolButton::clicked, this, guarded([handler](bool) { handler(); }));
+        connect(button, &QToolButton::clicked, this, guarded([this, handler](bool) {
+                    const auto refresh = qScopeGuard([this] { clearStaleHover(); });
+                    handler();
+                }));
     };
     run(imageButton(ToolBar6, "ToolButton6", 0, "Nuevo Archivo"), [this] { Action1Execute(); });
     run(imageButton(ToolBar6, "ToolButton8", 1, "Abrir Archivo"), [this] { Action2Execute(); });
@@ -367,8 +377,19 @@ void TForm3::buildToolBars()
     ControlBar1->addToolBar(Qt::TopToolBarArea, ToolBar2);
     ControlBar1->addToolBar(Qt::TopToolBarArea, ToolBar3);
     auto *empty = new QWidget(ControlBar1);
-    empty->setFixedHeight(0);
     ControlBar1->setCentralWidget(empty);
+    // Bands of 22 px buttons at tops 2, 28 and 54 in a bar 81 px high.
+    // The menu band keeps its info-tip colour.
+    ControlBar1->setStyleSheet(
+        QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; margin-top: 2px;"
+                       " margin-bottom: 2px; min-height: 22px; max-height: 22px; }"
+                       "QToolBar#ToolBar1 { background: %1; }")
+            .arg(ToolBar1->palette().color(QPalette::Window).name()));
+    ControlBar1->setFixedHeight(81);
+    // The menu band is as wide as its three captions need (142 px in the
+    // window's font), never the whole window.
+    ToolBar1->ensurePolished();
+    ToolBar1->setFixedWidth(std::max(142, ToolBar1->sizeHint().width()));
 }
 
 std::unique_ptr<QFileDialog> TForm3::makeFileDialog(QFileDialog::AcceptMode mode)
@@ -471,6 +492,19 @@ void TForm3::bindRichEdit()
     connect(RichEdit1, &QTextEdit::currentCharFormatChanged, this,
             guarded([this](const QTextCharFormat &) { RichEdit1SelectionChange(); }));
     RichEdit1->installEventFilter(this);
+}
+
+void TForm3::clearStaleHover()
+{
+    // A modal dialog or menu pop-up keeps the leave event from the button
+    // that opened it, which would stay raised until the mouse came back.
+    for (QToolButton *button : ControlBar1->findChildren<QToolButton *>()) {
+        if (button->testAttribute(Qt::WA_UnderMouse)
+            && !button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+            button->setAttribute(Qt::WA_UnderMouse, false);
+            button->update();
+        }
+    }
 }
 
 QAction *TForm3::enabledShortcutAction(const QKeyEvent *event) const

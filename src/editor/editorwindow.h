@@ -124,6 +124,7 @@ private:
     void deleteSelection();
     void loadFile(const QString &path);
     QAction *enabledShortcutAction(const QKeyEvent *event) const;
+    void clearStaleHover();
 
     QString m_lastFolder;
     QColor m_automaticColor; // the text colour before any format command
