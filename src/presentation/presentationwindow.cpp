@@ -224,8 +224,10 @@ void TForm4::showEvent(QShowEvent *event)
 bool TForm4::event(QEvent *event)
 {
     // The frame's size is known only once the window manager has framed the
-    // window: centre again then, with the outer size.
-    if (m_centreOnFrame && isVisible() && windowHandle() && !windowHandle()->frameMargins().isNull()) {
+    // window (by the time it is painted or activated): centre again then,
+    // with the outer size.
+    const bool onScreen = event->type() == QEvent::Paint || event->type() == QEvent::WindowActivate;
+    if (m_centreOnFrame && onScreen && windowHandle() && !windowHandle()->frameMargins().isNull()) {
         m_centreOnFrame = false;
         centreOnScreen();
     }
