@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QSet>
 #include <QMenu>
 #include <QPointer>
 #include <QSaveFile>
@@ -96,6 +98,26 @@ void writeDocumentFile(const QString &path, const QByteArray &data)
     // yet the file itself may be writable: then it is written where it is.
     if (!writeInPlace(path, data))
         throw Error(QStringLiteral("Cannot create file %1").arg(path));
+}
+
+// The metric-similar installed face for a font the system lacks, chosen by
+// its family class; nothing for an installed one. The installed families are
+// read once: asking the font system about each name costs a search.
+QString installedFallback(const QString &name, int styleHint)
+{
+    static const QSet<QString> installed = [] {
+        QSet<QString> names;
+        for (const QString &family : QFontDatabase::families())
+            names.insert(family.toCaseFolded());
+        return names;
+    }();
+    if (installed.contains(name.toCaseFolded()) || QFont::substitute(name) != name)
+        return {};
+    switch (styleHint) {
+    case QFont::Serif: return QStringLiteral("Liberation Serif");
+    case QFont::TypeWriter: return QStringLiteral("Liberation Mono");
+    default: return QStringLiteral("Liberation Sans");
+    }
 }
 
 } // namespace
@@ -200,7 +222,7 @@ void TForm3::loadFile(const QString &path)
     // Read into a new document so that a failure leaves the text as it was.
     auto document = std::make_unique<QTextDocument>();
     document->setDefaultFont(RichEdit1->document()->defaultFont());
-    rtf::load(bytes, *document);
+    rtf::load(bytes, *document, installedFallback);
     document->clearUndoRedoStacks();
     document->setModified(false);
 

@@ -1,5 +1,6 @@
 // The editor's commands through the real window: files, errors, format state.
 #include "editortestsupport.h"
+#include "fonts.h"
 #include "rtf/rtf.h"
 
 #include <QDir>
@@ -100,6 +101,7 @@ private slots:
     void openErrors();
     void saveErrors_data();
     void saveErrors();
+    void fontsNotInstalledKeepTheirNames();
     void saveInPlaceWhenFolderTakesNoNewFile_data();
     void saveInPlaceWhenFolderTakesNoNewFile();
     void realDialogsFollowLastFolder();
@@ -120,6 +122,7 @@ private:
 
 void TestEditorCommands::initTestCase()
 {
+    installFontSubstitutes();
     m_startDir = QDir::currentPath();
 }
 
@@ -346,6 +349,33 @@ void TestEditorCommands::saveErrors()
         QCOMPARE(readAll(target), old);
     QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden).size(), how == QLatin1String("missing") || how == QLatin1String("folder") ? 0 : 1);
     QCOMPARE(f.text(), QString(4000, QLatin1Char('x')));
+}
+
+// Text in fonts the system lacks is shown in an installed face of the same
+// class, yet the font commands see, and Save writes, the document's names.
+void TestEditorCommands::fontsNotInstalledKeepTheirNames()
+{
+    EditorFixture f;
+    const QString path = f.path(QStringLiteral("fuentes.rtf"));
+    writeFile(path, "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Fuente Inexistente;}{\\f1\\fswiss Arial;}}"
+                    "\\f0 uno \\f1 dos\\par}");
+    f.openName = path;
+    f.run(&TForm3::Action2Execute);
+    QVERIFY(f.reports.isEmpty());
+    f.select(0, 3);
+    QCOMPARE(f.window->selectionAttributes().name, QStringLiteral("Fuente Inexistente"));
+    QTextCursor shown(f.edit()->document());
+    shown.setPosition(1);
+    QCOMPARE(shown.charFormat().fontFamilies().toStringList(), QStringList{QStringLiteral("Liberation Serif")});
+    // An installed (or mapped) face is shown under its own name.
+    f.select(4, 7);
+    QCOMPARE(f.window->selectionAttributes().name, QStringLiteral("Arial"));
+    shown.setPosition(5);
+    QCOMPARE(shown.charFormat().fontFamilies().toStringList(), QStringList{QStringLiteral("Arial")});
+
+    f.run(&TForm3::Action3Execute);
+    const QByteArray saved = readAll(path);
+    QVERIFY2(saved.contains("Fuente Inexistente;") && !saved.contains("Liberation Serif"), saved.constData());
 }
 
 void TestEditorCommands::saveInPlaceWhenFolderTakesNoNewFile_data()
