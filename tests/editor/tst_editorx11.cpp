@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -140,6 +142,7 @@ private slots:
     void fileDialogsLeaveWindowActive_data();
     void fileDialogsLeaveWindowActive();
     void colouredSelectionWhileInactive();
+    void menuButtonLosesHoverWhenDone();
 
 private:
     void showEditor();
@@ -341,6 +344,42 @@ void TestEditorX11::colouredSelectionWhileInactive()
     const QPalette p = m_window->richEdit()->palette();
     QVERIFY(countColour(inactive, Qt::red) > 50);
     QCOMPARE(countColour(inactive, p.color(QPalette::Active, QPalette::Highlight)), 0);
+}
+
+// "Archivo" clicked, "Nuevo" chosen from its menu, the Confirm box answered:
+// the mouse is far from the button by then, which must not stay raised.
+void TestEditorX11::menuButtonLosesHoverWhenDone()
+{
+    showEditor();
+    auto *archivo = m_window->findChild<QToolButton *>(QStringLiteral("ToolButton1"));
+    QVERIFY(archivo);
+    bool answered = false;
+    whenModal<QMessageBox>([&answered](QMessageBox *box) {
+        answered = true;
+        click(box->button(QMessageBox::No));
+    });
+    // The menu runs a loop of its own: "Nuevo" is clicked from inside it.
+    auto *menuUp = new QTimer(this);
+    connect(menuUp, &QTimer::timeout, this, [menuUp, archivo] {
+        QMenu *menu = archivo->menu();
+        if (!menu->isVisible())
+            return;
+        menuUp->stop();
+        menuUp->deleteLater();
+        QAction *nuevo = menu->actions().value(0);
+        const QPoint at = menu->mapToGlobal(menu->actionGeometry(nuevo).center());
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                        QString::number(at.x()), QString::number(at.y()),
+                                        QStringLiteral("click"), QStringLiteral("1")});
+    });
+    menuUp->start(50);
+    QTimer::singleShot(0, this, [archivo] { click(archivo); });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+    QTRY_VERIFY(!archivo->menu()->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(m_window.data()));
+    QVERIFY(!archivo->rect().contains(archivo->mapFromGlobal(QCursor::pos())));
+    QTRY_VERIFY(!archivo->underMouse());
+    QVERIFY(m_reports.isEmpty());
 }
 
 QTEST_MAIN(TestEditorX11)
