@@ -3,15 +3,25 @@
 //            document of N paragraphs (it runs on every caret move)
 //   save:    Save of N paragraphs (attributes made explicit, RTF, safe write)
 //   open:    Open of the file Save wrote
+//   large:   each command on a shown window holding a 10 MB RTF document:
+//            open, Ctrl+End, select all (Ctrl+E), save, print (to PDF, the
+//            job not submitted), and open of the 25,000-font document
 #include "editorwindow.h"
+#include "printjob.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
 #include <QTextCursor>
 #include <QTextEdit>
 
 #include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
 
 using namespace tavenor;
 
@@ -76,6 +86,103 @@ void BM_Open(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
 }
 BENCHMARK(BM_Open)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A 10 MB RTF document: paragraphs of runs in three fonts, four colours and
+// the three styles, as a user's long notes would be.
+QByteArray largeRtf(qsizetype bytes)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}"
+                     "{\\f2\\fmodern Courier New;}}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;"
+                     "\\red0\\green0\\blue255;}\r\n";
+    for (int p = 0; rtf.size() < bytes; ++p) {
+        rtf += "\\pard";
+        rtf += p % 3 == 0 ? "\\ql" : p % 3 == 1 ? "\\qc" : "\\qr";
+        for (int r = 0; r < 4; ++r) {
+            const int k = p + r;
+            rtf += "\\f" + QByteArray::number(k % 3) + "\\fs" + QByteArray::number(20 + 2 * (k % 3))
+                 + "\\cf" + QByteArray::number(k % 4) + (k % 2 ? "\\b" : "\\b0") + (k % 3 ? "\\i0" : "\\i")
+                 + " P\\'e1rrafo " + QByteArray::number(p) + " de las notas, con texto corriente. ";
+        }
+        rtf += "\\par\r\n";
+    }
+    return rtf + "}";
+}
+
+QByteArray manyFontsRtf(int count)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl";
+    for (int i = 0; i < count; ++i)
+        rtf += "{\\f" + QByteArray::number(i) + "\\fswiss Font" + QByteArray::number(i) + ";}";
+    rtf += "}\r\n";
+    for (int i = 0; i < count; ++i)
+        rtf += "\\f" + QByteArray::number(i) + " ab ";
+    return rtf + "\\par}";
+}
+
+// One shown editor window with `rtf` opened in it, and the time each command
+// takes, run once (the figures are seconds of work, not microseconds).
+struct LargeDocument {
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<TForm3> window;
+
+    explicit LargeDocument(const QByteArray &rtf)
+    {
+        path = QDir(dir.path()).filePath(QStringLiteral("grande.rtf"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(rtf);
+        f.close();
+        window = std::make_unique<TForm3>(dir.path());
+        window->getOpenFileName = [this](const QString &) { return path; };
+        window->printDocument = [](const QTextDocument &document, const QString &) {
+            benchmark::DoNotOptimize(PrintJob::documentToPdf(document).size());
+        };
+        window->show();
+        QTest::qWaitForWindowExposed(window.get());
+    }
+};
+
+// Runs `command` once and reports its wall time, events it caused included.
+template <typename F>
+void timeOnce(benchmark::State &state, F command)
+{
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        command();
+        QApplication::processEvents();
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+}
+
+void BM_Large(benchmark::State &state)
+{
+    static LargeDocument *doc = nullptr;
+    if (!doc)
+        doc = new LargeDocument(largeRtf(10 * 1000 * 1000));
+    TForm3 &w = *doc->window;
+    switch (state.range(0)) {
+    case 0: timeOnce(state, [&] { w.Action2Execute(); }); break;
+    case 1:
+        timeOnce(state, [&] { QTest::keyClick(w.richEdit(), Qt::Key_End, Qt::ControlModifier); });
+        break;
+    case 2:
+        timeOnce(state, [&] { QTest::keyClick(w.richEdit(), Qt::Key_E, Qt::ControlModifier); });
+        break;
+    case 3: timeOnce(state, [&] { w.Action3Execute(); }); break;
+    case 4: timeOnce(state, [&] { w.Action5Execute(); }); break;
+    }
+    state.SetLabel(std::array{"open", "ctrl+end", "select all", "save", "print"}[state.range(0)]);
+}
+BENCHMARK(BM_Large)->DenseRange(0, 4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OpenManyFonts(benchmark::State &state)
+{
+    LargeDocument doc(manyFontsRtf(int(state.range(0))));
+    timeOnce(state, [&] { doc.window->Action2Execute(); });
+}
+BENCHMARK(BM_OpenManyFonts)->Arg(25000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 // RTF throughput on a generated 10 MB document: writing a QTextDocument,
-// parsing, and reading (parse + building the QTextDocument), in MB/s. The
+// parsing, and reading (parse + building the QTextDocument), in MB/s; then
+// reading documents whose every run has a font (or colour) of its own, at
+// 25,000 and 50,000 of them, where the time must grow with the size only. The
 // same file is then converted once by LibreOffice (to ODT) and by AbiWord (to
 // its own format) to put the figures beside what those programs take.
 // Run: bench_rtf [--benchmark_filter=...]; the external conversions report an
@@ -113,6 +115,42 @@ void BM_Read(benchmark::State &state)
     setThroughput(state, s.rtf.size());
 }
 
+// N runs, each in a font (or colour) of its own, all named in the tables:
+// about 24 bytes a font.
+QByteArray manyTablesDocument(int count, bool colours)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl";
+    for (int i = 0; i < (colours ? 1 : count); ++i)
+        rtf += "{\\f" + QByteArray::number(i) + "\\fswiss Font" + QByteArray::number(i) + ";}";
+    rtf += "}";
+    if (colours) {
+        rtf += "{\\colortbl;";
+        for (int i = 0; i < count; ++i)
+            rtf += "\\red" + QByteArray::number(i % 256) + "\\green" + QByteArray::number((i / 256) % 256)
+                 + "\\blue" + QByteArray::number(i / 65536) + ";";
+        rtf += "}";
+    }
+    rtf += "\r\n";
+    for (int i = 0; i < count; ++i)
+        rtf += (colours ? "\\cf" + QByteArray::number(i + 1) : "\\f" + QByteArray::number(i)) + " ab ";
+    rtf += "\\par}";
+    return rtf;
+}
+
+void readTables(benchmark::State &state, bool colours)
+{
+    const QByteArray rtf = manyTablesDocument(int(state.range(0)), colours);
+    for (auto _ : state) {
+        QTextDocument doc;
+        tavenor::rtf::read(rtf, doc);
+        benchmark::DoNotOptimize(doc.characterCount());
+    }
+    setThroughput(state, rtf.size());
+}
+
+void BM_ReadManyFonts(benchmark::State &state) { readTables(state, false); }
+void BM_ReadManyColours(benchmark::State &state) { readTables(state, true); }
+
 // One conversion by an external program, timed from start to exit.
 void convertWith(benchmark::State &state, const QString &program, const QStringList &argsBeforeFile,
                  const QString &outputName)
@@ -169,6 +207,8 @@ void BM_AbiWordToAbw(benchmark::State &state)
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ReadManyFonts)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadManyColours)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LibreOfficeToOdt)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_AbiWordToAbw)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 

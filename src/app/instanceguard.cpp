@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -14,6 +15,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -61,7 +63,39 @@ InstanceGuard::~InstanceGuard()
 
 QString InstanceGuard::runtimeDirectory()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // The session's runtime folder when there is one (Qt creates it 0700 if
+    // missing). Qt answers with its /tmp fallback when the folder is unsound:
+    // only the folder named by the variable itself is taken.
+    const QString given = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (!given.isEmpty()) {
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (QDir::cleanPath(dir) == QDir::cleanPath(given) && isPrivateFolder(dir))
+            return dir;
+    }
+    // Without one, Qt would fall back to /tmp/runtime-<user>, which anybody
+    // may have made first: a folder of the user's own in the cache folder.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir().mkpath(cache))
+        return {};
+    const QString dir = cache + QLatin1String("/tavenor-runtime");
+    ::mkdir(QFile::encodeName(dir).constData(), 0700);
+    return isPrivateFolder(dir) ? dir : QString();
+}
+
+bool InstanceGuard::isPrivateFolder(const QString &dir)
+{
+    if (dir.isEmpty())
+        return false;
+    const QByteArray path = QFile::encodeName(dir);
+    struct stat info {};
+    // lstat: a link could lead anywhere, someone else's folder included.
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    if ((info.st_mode & 077) != 0
+        && (::chmod(path.constData(), 0700) != 0 || ::lstat(path.constData(), &info) != 0
+            || (info.st_mode & 077) != 0))
+        return false;
+    return true;
 }
 
 QByteArray InstanceGuard::restoreRequest()

@@ -29,9 +29,11 @@ QString currentMutexName();
 // for the restore request of later copies; a later copy sends it and waits for
 // the running copy to have handled it.
 //
-// The runtime dir is the user's private runtime folder
-// (QStandardPaths::RuntimeLocation: $XDG_RUNTIME_DIR, created 0700 when
-// missing, or Qt's own per-user fallback).
+// The runtime dir is the user's private runtime folder ($XDG_RUNTIME_DIR,
+// created 0700 when missing) or, when that is unset or unsound, the folder
+// "tavenor-runtime" in the user's cache folder, created 0700. Either is used
+// only when it is a real folder (not a link) owned by the user and closed to
+// everyone else.
 class InstanceGuard final
 {
 public:
@@ -82,6 +84,7 @@ public:
 
 private:
     static QString fileStem(const QString &dir, const QString &name);
+    static bool isPrivateFolder(const QString &dir);
 
     QString m_name;
     QString m_dir;

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QSet>
 #include <QMenu>
 #include <QPointer>
 #include <QSaveFile>
@@ -18,6 +20,10 @@
 #include <QToolButton>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavenor {
 
@@ -54,6 +60,66 @@ std::unique_ptr<QTextDocument> withDefaultsMadeExplicit(const QTextDocument &doc
     return copy;
 }
 
+// Writes `data` over the existing regular file `path` in place. Returns false,
+// with the file untouched, when it cannot be opened for writing.
+bool writeInPlace(const QString &path, const QByteArray &data)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    if (!file.resize(0) || file.write(data) != data.size() || !file.flush())
+        throw Error(QStringLiteral("Failed to Save Stream"));
+    return true;
+}
+
+// Saves `data` as the file `path`.
+void writeDocumentFile(const QString &path, const QByteArray &data)
+{
+    // The new content goes to a temporary file that replaces the old one only
+    // once it is completely written: a failed save leaves the old file as it was.
+    // Unbuffered, so that a short write (a full disk) is seen here: a buffered
+    // flush can lose it and commit a cut file.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (file.write(data) != data.size() || !file.commit())
+            throw Error(QStringLiteral("Failed to Save Stream"));
+        return;
+    }
+    // The folder takes no new file (read-only, immutable, someone else's),
+    // yet the file itself may be writable: then it is written where it is.
+    if (!writeInPlace(path, data))
+        throw Error(QStringLiteral("Cannot create file %1").arg(path));
+}
+
+// The metric-similar installed face for a font the system lacks, chosen by
+// its family class; nothing for an installed one. The installed families are
+// read once: asking the font system about each name costs a search.
+QString installedFallback(const QString &name, int styleHint)
+{
+    static const QSet<QString> installed = [] {
+        QSet<QString> names;
+        for (const QString &family : QFontDatabase::families())
+            names.insert(family.toCaseFolded());
+        return names;
+    }();
+    if (installed.contains(name.toCaseFolded()) || QFont::substitute(name) != name)
+        return {};
+    switch (styleHint) {
+    case QFont::Serif: return QStringLiteral("Liberation Serif");
+    case QFont::TypeWriter: return QStringLiteral("Liberation Mono");
+    default: return QStringLiteral("Liberation Sans");
+    }
+}
+
 } // namespace
 
 // --- File commands ---------------------------------------------------------
@@ -81,17 +147,7 @@ void TForm3::Action3Execute()
 {
     const QString path = documentPath();
     std::unique_ptr<QTextDocument> copy;
-    const QByteArray data = rtf::write(outputDocument(copy));
-
-    // The new content goes to a temporary file that replaces the old one only
-    // once it is completely written: a failed save leaves the old file as it was.
-    // Unbuffered, so that a short write (a full disk) is seen here: a buffered
-    // flush can lose it and commit a cut file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Error(QStringLiteral("Cannot create file %1").arg(path));
-    if (file.write(data) != data.size() || !file.commit())
-        throw Error(QStringLiteral("Failed to Save Stream"));
+    writeDocumentFile(path, rtf::write(outputDocument(copy)));
 }
 
 void TForm3::Action4Execute()
@@ -140,9 +196,24 @@ QString TForm3::documentPath() const
 
 void TForm3::loadFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is read: a named pipe would block until someone
+    // writes to it, a device such as /dev/zero never ends. Opened without
+    // blocking and checked on the open descriptor, so nothing can be swapped
+    // in between the check and the read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         throw Error(QStringLiteral("Cannot open file %1").arg(path));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw Error(QStringLiteral("Cannot open file %1").arg(path));
+    }
+    if (info.st_size > MaxDocumentBytes)
+        throw Error(QStringLiteral("El documento es demasiado grande (%1)").arg(path));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Failed to Load Stream"));
@@ -151,7 +222,7 @@ void TForm3::loadFile(const QString &path)
     // Read into a new document so that a failure leaves the text as it was.
     auto document = std::make_unique<QTextDocument>();
     document->setDefaultFont(RichEdit1->document()->defaultFont());
-    rtf::load(bytes, *document);
+    rtf::load(bytes, *document, installedFallback);
     document->clearUndoRedoStacks();
     document->setModified(false);
 
@@ -228,7 +299,6 @@ void TForm3::setCurrentAttributes(const TextAttributes &attributes)
         QPalette p = RichEdit1->palette();
         for (auto group : {QPalette::Active, QPalette::Inactive})
             p.setColor(group, QPalette::Text, attributes.color);
-        p.setColor(QPalette::Inactive, QPalette::HighlightedText, attributes.color);
         RichEdit1->setPalette(p);
     }
     RichEdit1->mergeCurrentCharFormat(attributes.charFormat());

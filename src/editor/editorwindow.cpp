@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -75,11 +78,12 @@ TForm3::TForm3(const QString &startFolder, QWidget *parent)
     RichEdit1->setTabChangesFocus(true);
     // The commands are the window's: no menu of the text control's own.
     RichEdit1->setContextMenuPolicy(Qt::NoContextMenu);
-    // The selection is not shown while the text does not have the focus.
+    // The selection is not shown while the text does not have the focus:
+    // without a brush the text control paints neither the selection's
+    // background nor its text, so the text shows as it is, colours and all.
     QPalette p = RichEdit1->palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-               p.color(QPalette::Inactive, QPalette::Text));
+    p.setBrush(QPalette::Inactive, QPalette::Highlight, QBrush(Qt::NoBrush));
+    p.setBrush(QPalette::Inactive, QPalette::HighlightedText, QBrush(Qt::NoBrush));
     RichEdit1->setPalette(p);
     RichEdit1->document()->setDefaultFont(font());
     m_automaticColor = p.color(QPalette::Active, QPalette::Text);
@@ -312,8 +316,12 @@ void TForm3::buildToolBars()
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedHeight(21);
-        button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+        button->setStyleSheet(QStringLiteral("QToolButton { padding: 0px 2px; }"
+                                             "QToolButton::menu-indicator { image: none; width: 0px; }"));
         ToolBar1->addWidget(button);
+        // The pop-up took the mouse: the button never saw it leave.
+        connect(m, &QMenu::aboutToHide, this,
+                [this] { QTimer::singleShot(0, this, [this] { clearStaleHover(); }); });
         return button;
     };
     menuButton("ToolButton1", Archivo1);
@@ -322,7 +330,10 @@ void TForm3::buildToolBars()
 
     ToolBar6 = toolBar("ToolBar6");
     auto run = [this](QToolButton *button, std::function<void()> handler) {
-        connect(button, &QToolButton::clicked, this, guarded([handler](bool) { handler(); }));
+        connect(button, &QToolButton::clicked, this, guarded([this, handler](bool) {
+                    const auto refresh = qScopeGuard([this] { clearStaleHover(); });
+                    handler();
+                }));
     };
     run(imageButton(ToolBar6, "ToolButton6", 0, "Nuevo Archivo"), [this] { Action1Execute(); });
     run(imageButton(ToolBar6, "ToolButton8", 1, "Abrir Archivo"), [this] { Action2Execute(); });
@@ -366,27 +377,38 @@ void TForm3::buildToolBars()
     ControlBar1->addToolBar(Qt::TopToolBarArea, ToolBar2);
     ControlBar1->addToolBar(Qt::TopToolBarArea, ToolBar3);
     auto *empty = new QWidget(ControlBar1);
-    empty->setFixedHeight(0);
     ControlBar1->setCentralWidget(empty);
+    // Bands of 22 px buttons at tops 2, 28 and 54 in a bar 81 px high.
+    // The menu band keeps its info-tip colour.
+    ControlBar1->setStyleSheet(
+        QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; margin-top: 2px;"
+                       " margin-bottom: 2px; min-height: 22px; max-height: 22px; }"
+                       "QToolBar#ToolBar1 { background: %1; }")
+            .arg(ToolBar1->palette().color(QPalette::Window).name()));
+    ControlBar1->setFixedHeight(81);
+    // The menu band is as wide as its three captions need (142 px in the
+    // window's font), never the whole window.
+    ToolBar1->ensurePolished();
+    ToolBar1->setFixedWidth(std::max(142, ToolBar1->sizeHint().width()));
+}
+
+std::unique_ptr<QFileDialog> TForm3::makeFileDialog(QFileDialog::AcceptMode mode)
+{
+    auto d = std::make_unique<QFileDialog>(this);
+    d->setObjectName(mode == QFileDialog::AcceptOpen ? QStringLiteral("OpenDialog1")
+                                                     : QStringLiteral("SaveDialog1"));
+    d->setAcceptMode(mode);
+    d->setFileMode(QFileDialog::AnyFile);
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    d->setOption(QFileDialog::DontConfirmOverwrite);
+    d->setSizeGripEnabled(true);
+    d->setWindowTitle(mode == QFileDialog::AcceptOpen ? QStringLiteral("Open")
+                                                      : QStringLiteral("Save As"));
+    return d;
 }
 
 void TForm3::buildDialogs()
 {
-    auto fileDialog = [this](const char *name, QFileDialog::AcceptMode mode) {
-        auto *d = new QFileDialog(this);
-        d->setObjectName(QLatin1String(name));
-        d->setAcceptMode(mode);
-        d->setFileMode(QFileDialog::AnyFile);
-        d->setOption(QFileDialog::DontUseNativeDialog);
-        d->setOption(QFileDialog::DontConfirmOverwrite);
-        d->setSizeGripEnabled(true);
-        d->setWindowTitle(mode == QFileDialog::AcceptOpen ? QStringLiteral("Open")
-                                                          : QStringLiteral("Save As"));
-        return d;
-    };
-    OpenDialog1 = fileDialog("OpenDialog1", QFileDialog::AcceptOpen);
-    SaveDialog1 = fileDialog("SaveDialog1", QFileDialog::AcceptSave);
-
     FontDialog1 = new FontDialog(this);
     FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
     FontDialog1->setSelectedFont(windowFont());
@@ -406,32 +428,52 @@ void TForm3::buildDialogs()
             return Answer::No;
         return Answer::None;
     };
+    // A fresh dialog for every command: a reused one keeps its name
+    // completer's pop-up alive after closing, which holds on to the input and
+    // leaves this window painting as inactive.
     getOpenFileName = [this](const QString &folder) {
-        OpenDialog1->setDirectory(folder);
-        OpenDialog1->selectFile(QString());
-        if (OpenDialog1->exec() != QDialog::Accepted)
-            return QString();
-        return OpenDialog1->selectedFiles().value(0);
+        const std::unique_ptr<QFileDialog> d = makeFileDialog(QFileDialog::AcceptOpen);
+        d->setDirectory(folder);
+        const bool accepted = d->exec() == QDialog::Accepted;
+        return accepted ? d->selectedFiles().value(0) : QString();
     };
     getSaveFileName = [this](const QString &folder, const QString &proposed) {
-        SaveDialog1->setDirectory(folder);
-        SaveDialog1->selectFile(proposed);
-        if (SaveDialog1->exec() != QDialog::Accepted)
-            return QString();
-        return SaveDialog1->selectedFiles().value(0);
+        const std::unique_ptr<QFileDialog> d = makeFileDialog(QFileDialog::AcceptSave);
+        d->setDirectory(folder);
+        d->selectFile(proposed);
+        const bool accepted = d->exec() == QDialog::Accepted;
+        return accepted ? d->selectedFiles().value(0) : QString();
     };
     printDocument = [](const QTextDocument &document, const QString &title) {
         PrintJob::requireDefaultPrinter();
         PrintJob::submitPdf(PrintJob::documentToPdf(document), title);
     };
     getFont = [this](TextAttributes &attributes) {
-        FontDialog1->setSelectedFont(attributes.font());
-        FontDialog1->setColor(attributes.color);
+        // The dialog lists installed families only: it is given the face
+        // the name stands for ("MS Sans Serif" -> Liberation Sans), and what
+        // it shows is the baseline for what the user changed.
+        TextAttributes shown = attributes;
+        shown.name = QFont::substitute(attributes.name);
+        FontDialog1->setSelectedFont(shown.font());
+        FontDialog1->setColor(shown.color);
+        const TextAttributes before =
+            TextAttributes::fromFont(FontDialog1->selectedFont(), FontDialog1->color());
         if (FontDialog1->exec() != QDialog::Accepted)
             return false;
-        const int charset = attributes.charset; // not offered by the dialog
-        attributes = TextAttributes::fromFont(FontDialog1->selectedFont(), FontDialog1->color());
-        attributes.charset = charset;
+        const TextAttributes after =
+            TextAttributes::fromFont(FontDialog1->selectedFont(), FontDialog1->color());
+        // Only what was changed in the dialog changes; the charset is not
+        // offered by it and stays.
+        if (after.name != before.name) {
+            attributes.name = after.name;
+            attributes.fixedPitch = after.fixedPitch;
+        }
+        if (after.size != before.size)
+            attributes.size = after.size;
+        if (after.color != before.color)
+            attributes.color = after.color;
+        attributes.style = (attributes.style & ~(before.style ^ after.style))
+                         | (after.style & (before.style ^ after.style));
         return true;
     };
 }
@@ -450,6 +492,19 @@ void TForm3::bindRichEdit()
     connect(RichEdit1, &QTextEdit::currentCharFormatChanged, this,
             guarded([this](const QTextCharFormat &) { RichEdit1SelectionChange(); }));
     RichEdit1->installEventFilter(this);
+}
+
+void TForm3::clearStaleHover()
+{
+    // A modal dialog or menu pop-up keeps the leave event from the button
+    // that opened it, which would stay raised until the mouse came back.
+    for (QToolButton *button : ControlBar1->findChildren<QToolButton *>()) {
+        if (button->testAttribute(Qt::WA_UnderMouse)
+            && !button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+            button->setAttribute(Qt::WA_UnderMouse, false);
+            button->update();
+        }
+    }
 }
 
 QAction *TForm3::enabledShortcutAction(const QKeyEvent *event) const

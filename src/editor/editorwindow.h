@@ -2,6 +2,7 @@
 
 #include "textattributes.h"
 
+#include <QFileDialog>
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -11,7 +12,6 @@
 #include <memory>
 
 class QAction;
-class QFileDialog;
 class QMainWindow;
 class QMenu;
 class QTextDocument;
@@ -50,6 +50,10 @@ public:
     // Prints a finished document as one job titled `title`; by default on
     // the default printer, failing when there is none.
     std::function<void(const QTextDocument &document, const QString &title)> printDocument;
+
+    // Open refuses larger files: the text control needs seconds for every
+    // layout of a document this size already.
+    static constexpr qint64 MaxDocumentBytes = 32 * 1024 * 1024;
 
     // The folder relative document names and the file dialogs start from.
     QString lastFolder() const { return m_lastFolder; }
@@ -97,6 +101,8 @@ private:
     void buildMenus();
     void buildToolBars();
     void buildDialogs();
+    // OpenDialog1 or SaveDialog1, made afresh for each command.
+    std::unique_ptr<QFileDialog> makeFileDialog(QFileDialog::AcceptMode mode);
     void bindRichEdit();
 
     QToolButton *imageButton(QToolBar *bar, const char *name, int image, const char *hint);
@@ -118,6 +124,7 @@ private:
     void deleteSelection();
     void loadFile(const QString &path);
     QAction *enabledShortcutAction(const QKeyEvent *event) const;
+    void clearStaleHover();
 
     QString m_lastFolder;
     QColor m_automaticColor; // the text colour before any format command
@@ -157,8 +164,6 @@ private:
     QAction *EditPaste1 = nullptr;
     QList<QAction *> m_shortcutActions;
 
-    QFileDialog *OpenDialog1 = nullptr;
-    QFileDialog *SaveDialog1 = nullptr;
     FontDialog *FontDialog1 = nullptr;
     QList<QIcon> ImageList1;
 };

@@ -4,6 +4,9 @@
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QFormLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -55,11 +58,48 @@ FontDialog::FontDialog(QWidget *parent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    // The chooser is a dialog of its own and its lists and fields swallow
+    // Enter and Escape: they are this dialog's.
+    m_fonts->installEventFilter(this);
+    for (QWidget *w : m_fonts->findChildren<QWidget *>())
+        w->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_fonts);
     layout->addLayout(form);
     layout->addWidget(buttons);
+}
+
+bool FontDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_fonts || m_fonts->isAncestorOf(qobject_cast<QWidget *>(watched)))) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = !(key->modifiers() & ~Qt::KeypadModifier);
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            accept();
+            return true;
+        }
+        if (key->matches(QKeySequence::Cancel)) {
+            reject();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FontDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Typing starts in the size field: in the lists, and in the colour box,
+    // a stray Home or End would pick another family or colour.
+    for (QLineEdit *edit : m_fonts->findChildren<QLineEdit *>()) {
+        if (edit->validator() && !edit->isReadOnly()) {
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+            break;
+        }
+    }
 }
 
 void FontDialog::setSelectedFont(const QFont &font)

@@ -27,6 +27,10 @@ public:
     QFontDialog *fontChooser() const { return m_fonts; }
     QComboBox *colorBox() const { return m_color; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     QFontDialog *m_fonts;
     QComboBox *m_color;

@@ -44,6 +44,9 @@ TextAttributes TextAttributes::effective(const QTextCharFormat &format, const QF
                              ? format.foreground().color()
                              : defaultColor;
     TextAttributes a = fromFont(f, color);
+    // The font's own name when the text is shown in a stand-in face.
+    if (const QString name = format.property(rtf::FontNameKeyProperty).toString(); !name.isEmpty())
+        a.name = name;
     if (format.hasProperty(rtf::CharsetProperty))
         a.charset = format.intProperty(rtf::CharsetProperty);
     if (format.hasProperty(rtf::PitchProperty))
@@ -55,6 +58,7 @@ QTextCharFormat TextAttributes::charFormat() const
 {
     QTextCharFormat f = styleFormat(style, Bold | Italic | Underline | StrikeOut);
     f.setFontFamilies({name});
+    f.setProperty(rtf::FontNameKeyProperty, name);
     if (size > 0)
         f.setFontPointSize(size);
     f.setFontFixedPitch(fixedPitch);

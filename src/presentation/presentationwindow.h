@@ -58,6 +58,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -66,6 +67,7 @@ private:
     static void showPlayerMessage(const QString &text);
 
     int *m_showPresentation;
+    bool m_centreOnFrame = false; // re-centre once the frame is known
     int m_playerFailed = 0;
     int m_presentationTicks = 0;
 };

@@ -6,11 +6,14 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <future>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using tavenor::InstanceGuard;
 
@@ -108,6 +111,8 @@ private slots:
     void requestMustMatchExactly_data();
     void requestMustMatchExactly();
     void missingRuntimeFolderIsCreatedPrivate();
+    void noSoundRuntimeFolder_data();
+    void noSoundRuntimeFolder();
     void guardThatCannotBeMadeDoesNotStop_data();
     void guardThatCannotBeMadeDoesNotStop();
     void longNames_data();
@@ -241,6 +246,62 @@ void InstanceGuardTest::missingRuntimeFolderIsCreatedPrivate()
     QCOMPARE(QFileInfo(guard.lockFilePath()).absolutePath(), folder);
     QCOMPARE(QFileInfo(folder).permissions() & 0x0777,
              QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+void InstanceGuardTest::noSoundRuntimeFolder_data()
+{
+    QTest::addColumn<QString>("runtime");
+    QTest::newRow("unset") << "unset";
+    QTest::newRow("someone else's, open to all") << "foreign";
+    QTest::newRow("a link to a private folder") << "link";
+}
+
+// Without a runtime folder of the user's own, the guard moves to a private
+// folder in the user's cache folder and still keeps a second copy out.
+void InstanceGuardTest::noSoundRuntimeFolder()
+{
+    QFETCH(QString, runtime);
+    RuntimeDir scratch; // restores XDG_RUNTIME_DIR afterwards
+    const QString cache = scratch.path(QStringLiteral("cache"));
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    const bool cacheWasSet = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    const auto restoreCache = qScopeGuard([&] {
+        if (cacheWasSet)
+            qputenv("XDG_CACHE_HOME", oldCache);
+        else
+            qunsetenv("XDG_CACHE_HOME");
+    });
+
+    const QString given = scratch.path(QStringLiteral("run"));
+    if (runtime == QLatin1String("unset")) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else if (runtime == QLatin1String("foreign")) {
+        QVERIFY(QDir().mkdir(given));
+        QVERIFY(::chmod(QFile::encodeName(given).constData(), 0777) == 0);
+        if (::chown(QFile::encodeName(given).constData(), 65534, 65534) != 0)
+            QSKIP("needs root to give a folder to another user");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(given));
+    } else {
+        QVERIFY(QDir().mkdir(scratch.path(QStringLiteral("real"))));
+        QVERIFY(QFile::link(scratch.path(QStringLiteral("real")), given));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(given));
+    }
+
+    const QString expected = cache + QStringLiteral("/tavenor-runtime");
+    QCOMPARE(InstanceGuard::runtimeDirectory(), expected);
+    struct stat info {};
+    QCOMPARE(::lstat(QFile::encodeName(expected).constData(), &info), 0);
+    QVERIFY(S_ISDIR(info.st_mode));
+    QCOMPARE(info.st_mode & 0777, 0700u);
+    QCOMPARE(info.st_uid, ::geteuid());
+
+    auto first = startProbe(probePath, {QStringLiteral("--restores"), QStringLiteral("1")});
+    QCOMPARE(firstLine(*first), QByteArray("first"));
+    QCOMPARE(runToEnd(probePath), QByteArray("second\nacknowledged\n"));
+    QVERIFY(first->waitForFinished(kProcessWaitMs));
+    QVERIFY(QFileInfo::exists(expected + QStringLiteral("/guard_probe.lock")));
+    QVERIFY(!QFileInfo::exists(given + QStringLiteral("/guard_probe.lock")));
 }
 
 void InstanceGuardTest::guardThatCannotBeMadeDoesNotStop_data()

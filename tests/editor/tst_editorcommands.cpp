@@ -1,5 +1,6 @@
 // The editor's commands through the real window: files, errors, format state.
 #include "editortestsupport.h"
+#include "fonts.h"
 #include "rtf/rtf.h"
 
 #include <QDir>
@@ -11,7 +12,11 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <QProcess>
+#include <QScopeGuard>
+
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -96,6 +101,9 @@ private slots:
     void openErrors();
     void saveErrors_data();
     void saveErrors();
+    void fontsNotInstalledKeepTheirNames();
+    void saveInPlaceWhenFolderTakesNoNewFile_data();
+    void saveInPlaceWhenFolderTakesNoNewFile();
     void realDialogsFollowLastFolder();
     void printWithoutPrinter();
     void printSubmitsWholeDocument();
@@ -114,6 +122,7 @@ private:
 
 void TestEditorCommands::initTestCase()
 {
+    installFontSubstitutes();
     m_startDir = QDir::currentPath();
 }
 
@@ -256,6 +265,10 @@ void TestEditorCommands::openErrors_data()
     QTest::newRow("read error") << "/proc/self/mem" << "Failed to Load Stream.";
     // Neither RTF nor text: a NUL byte outside UTF-16.
     QTest::newRow("binary") << "binary.dat" << "Failed to Load Stream.";
+    // Not regular files: read at once as nothing, never waited on.
+    QTest::newRow("named pipe") << "pipe.rtf" << "Cannot open file %1.";
+    QTest::newRow("link to a device") << "zero.rtf" << "Cannot open file %1.";
+    QTest::newRow("larger than 32 MiB") << "huge.rtf" << "El documento es demasiado grande (%1)";
 }
 
 void TestEditorCommands::openErrors()
@@ -265,6 +278,14 @@ void TestEditorCommands::openErrors()
     EditorFixture f;
     QDir(f.folder.path()).mkdir(QStringLiteral("sub"));
     writeFile(f.path(QStringLiteral("binary.dat")), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    QCOMPARE(mkfifo(QFile::encodeName(f.path(QStringLiteral("pipe.rtf"))).constData(), 0600), 0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), f.path(QStringLiteral("zero.rtf"))));
+    {
+        QFile huge(f.path(QStringLiteral("huge.rtf")));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.write("{\\rtf1 ") == 7);
+        QVERIFY(huge.resize(TForm3::MaxDocumentBytes + 1)); // sparse: costs no disk
+    }
     f.edit()->setPlainText(QStringLiteral("se queda"));
     f.openName = QDir(f.folder.path()).absoluteFilePath(name);
     f.run(&TForm3::Action2Execute);
@@ -328,6 +349,94 @@ void TestEditorCommands::saveErrors()
         QCOMPARE(readAll(target), old);
     QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden).size(), how == QLatin1String("missing") || how == QLatin1String("folder") ? 0 : 1);
     QCOMPARE(f.text(), QString(4000, QLatin1Char('x')));
+}
+
+// Text in fonts the system lacks is shown in an installed face of the same
+// class, yet the font commands see, and Save writes, the document's names.
+void TestEditorCommands::fontsNotInstalledKeepTheirNames()
+{
+    EditorFixture f;
+    const QString path = f.path(QStringLiteral("fuentes.rtf"));
+    writeFile(path, "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Fuente Inexistente;}{\\f1\\fswiss Arial;}}"
+                    "\\f0 uno \\f1 dos\\par}");
+    f.openName = path;
+    f.run(&TForm3::Action2Execute);
+    QVERIFY(f.reports.isEmpty());
+    f.select(0, 3);
+    QCOMPARE(f.window->selectionAttributes().name, QStringLiteral("Fuente Inexistente"));
+    QTextCursor shown(f.edit()->document());
+    shown.setPosition(1);
+    QCOMPARE(shown.charFormat().fontFamilies().toStringList(), QStringList{QStringLiteral("Liberation Serif")});
+    // An installed (or mapped) face is shown under its own name.
+    f.select(4, 7);
+    QCOMPARE(f.window->selectionAttributes().name, QStringLiteral("Arial"));
+    shown.setPosition(5);
+    QCOMPARE(shown.charFormat().fontFamilies().toStringList(), QStringList{QStringLiteral("Arial")});
+
+    f.run(&TForm3::Action3Execute);
+    const QByteArray saved = readAll(path);
+    QVERIFY2(saved.contains("Fuente Inexistente;") && !saved.contains("Liberation Serif"), saved.constData());
+}
+
+void TestEditorCommands::saveInPlaceWhenFolderTakesNoNewFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QString>("message"); // empty: saved
+    QTest::newRow("read-only folder, writable file") << "readonly" << true << QString();
+    QTest::newRow("immutable folder, existing file") << "immutable" << true << QString();
+    QTest::newRow("immutable folder, new file") << "immutable" << false << "Cannot create file %1.";
+}
+
+void TestEditorCommands::saveInPlaceWhenFolderTakesNoNewFile()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, fileExists);
+    QFETCH(QString, message);
+    EditorFixture f;
+    QDir dir(f.folder.path());
+    QVERIFY(dir.mkdir(QStringLiteral("locked")));
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    const QString target = folder + QStringLiteral("/notas.rtf");
+    if (fileExists) {
+        writeFile(target, QByteArray("{\\rtf1 antiguo, bastante m\\'e1s largo que lo nuevo\\par}"));
+        QVERIFY(QFile::setPermissions(target, QFileDevice::Permissions(0x6666)));
+    }
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                   | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                   | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(dir.path(), all));
+    // An ordinary user cannot add to a read-only folder; root cannot add to an
+    // immutable one (chattr +i, which needs root and ext2/3/4 or the like).
+    const bool asUser = how == QLatin1String("readonly") && geteuid() == 0;
+    if (how == QLatin1String("readonly")) {
+        QVERIFY(QFile::setPermissions(folder, all & ~QFileDevice::WriteOwner));
+    } else if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0) {
+        QSKIP("this folder cannot be made immutable here");
+    }
+    const auto unlock = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+        QFile::setPermissions(folder, all | QFileDevice::WriteOther);
+    });
+
+    f.edit()->setPlainText(QStringLiteral("nuevo"));
+    f.saveName = target;
+    if (asUser)
+        QVERIFY(seteuid(65534) == 0);
+    f.run(&TForm3::Action4Execute);
+    if (asUser)
+        QVERIFY(seteuid(0) == 0);
+
+    QCOMPARE(f.reports.join(u'\n'), message.isEmpty() ? QString() : message.arg(target));
+    if (!fileExists) {
+        QVERIFY(!QFile::exists(target));
+        return;
+    }
+    // Written in place, whole, and nothing else left in the folder.
+    QTextDocument saved;
+    rtf::read(readAll(target), saved);
+    QCOMPARE(saved.toPlainText(), QStringLiteral("nuevo"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("notas.rtf")});
 }
 
 void TestEditorCommands::realDialogsFollowLastFolder()

@@ -55,7 +55,7 @@ void TestEditorWindow::windowLayout()
 
     QCOMPARE(bar->geometry().topLeft(), QPoint(0, 0));
     QCOMPARE(bar->width(), w.width());
-    QVERIFY2(bar->height() >= 66 && bar->height() <= 90, qPrintable(QString::number(bar->height())));
+    QCOMPARE(bar->height(), 81);
     QCOMPARE(f.edit()->geometry(), QRect(0, bar->height(), w.width(), w.height() - bar->height()));
 
     QTextEdit *edit = f.edit();
@@ -66,9 +66,11 @@ void TestEditorWindow::windowLayout()
     QCOMPARE(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(edit->tabChangesFocus());
     QCOMPARE(edit->font().family(), QStringLiteral("MS Sans Serif"));
-    // The selection is invisible while the text is not focused.
+    // The selection paints nothing while the text is not focused (how that
+    // looks is checked on a real X server, tst_editor_x11).
     const QPalette p = edit->palette();
-    QCOMPARE(p.color(QPalette::Inactive, QPalette::Highlight), p.color(QPalette::Inactive, QPalette::Base));
+    QCOMPARE(p.brush(QPalette::Inactive, QPalette::Highlight).style(), Qt::NoBrush);
+    QCOMPARE(p.brush(QPalette::Inactive, QPalette::HighlightedText).style(), Qt::NoBrush);
 
     // The rich edit is the only control of the window that takes the focus.
     for (QWidget *child : w.findChildren<QWidget *>()) {
@@ -92,11 +94,28 @@ void TestEditorWindow::toolBarBands()
         QVERIFY(!b->isFloatable());
         QCOMPARE(bar->toolBarArea(b), Qt::TopToolBarArea);
     }
-    // Menu bar band, then file commands, then edit and format side by side.
-    QVERIFY(b1->geometry().bottom() < b6->geometry().top());
-    QVERIFY(b6->geometry().bottom() < b2->geometry().top());
-    QCOMPARE(b2->geometry().top(), b3->geometry().top());
+    // Menu bar band, then file commands, then edit and format side by side:
+    // their buttons 22 px high at tops 2, 28 and 54.
+    auto buttonTop = [bar](QToolBar *b) {
+        const QList<QToolButton *> buttons = b->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+        int top = INT_MAX;
+        for (QToolButton *button : buttons)
+            if (button->isVisible())
+                top = std::min(top, button->mapTo(bar, QPoint(0, 0)).y());
+        return top;
+    };
+    QCOMPARE(buttonTop(b1), 2);
+    QCOMPARE(buttonTop(b6), 28);
+    QCOMPARE(buttonTop(b2), 54);
+    QCOMPARE(buttonTop(b3), 54);
     QVERIFY(b2->geometry().right() < b3->geometry().left());
+    // The menu band is as wide as its buttons need, not the whole window,
+    // and shows all three of them.
+    QVERIFY2(b1->width() >= 142 && b1->width() < bar->width() / 2, qPrintable(QString::number(b1->width())));
+    for (const char *name : {"ToolButton1", "ToolButton2", "ToolButton3"}) {
+        QToolButton *button = f.button(name);
+        QVERIFY2(button->isVisible() && b1->rect().contains(button->geometry()), name);
+    }
     QCOMPARE(b1->palette().color(QPalette::Window), QApplication::palette().color(QPalette::ToolTipBase));
 }
 

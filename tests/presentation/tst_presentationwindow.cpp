@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
 #include <memory>
 
@@ -117,7 +118,8 @@ void TestPresentationWindow::showsTheVideoInPanel2()
 
     // Centred on the screen.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect frame = form.frameGeometry();
+    const QRect frame(form.windowHandle()->framePosition(),
+                      form.size().grownBy(form.windowHandle()->frameMargins()));
     QCOMPARE(frame.left(), screen.left() + qMax(0, (screen.width() - frame.width()) / 2));
     QCOMPARE(frame.top(), screen.top() + qMax(0, (screen.height() - frame.height()) / 2));
 }

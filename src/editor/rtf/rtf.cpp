@@ -40,9 +40,9 @@ std::optional<QString> decodePlainText(const QByteArray &bytes)
 
 } // namespace
 
-void read(const QByteArray &bytes, QTextDocument &document)
+void read(const QByteArray &bytes, QTextDocument &document, const FallbackFamily &fallback)
 {
-    build(parse(bytes), document);
+    build(parse(bytes, fallback), document);
 }
 
 bool readPlainText(const QByteArray &bytes, QTextDocument &document)
@@ -58,10 +58,10 @@ bool readPlainText(const QByteArray &bytes, QTextDocument &document)
     return true;
 }
 
-void load(const QByteArray &bytes, QTextDocument &document)
+void load(const QByteArray &bytes, QTextDocument &document, const FallbackFamily &fallback)
 {
     try {
-        read(bytes, document);
+        read(bytes, document, fallback);
         return;
     } catch (const Error &) {
         // Not RTF we can read: the same bytes as plain text, from the start.

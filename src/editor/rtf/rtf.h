@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QTextFormat>
+
+#include <functional>
 
 class QTextDocument;
 
@@ -14,11 +17,25 @@ namespace tavenor::rtf {
 // writer uses charset 0 and the format's fixed-pitch hint.
 constexpr int CharsetProperty = QTextFormat::UserProperty + 1;
 constexpr int PitchProperty = QTextFormat::UserProperty + 2;
+// The font's name as the document gives it, as a plain string. It is what
+// is written and what the font commands show; the family list may name
+// another, installed face to show the text in (FallbackFamily). It also tells
+// formats apart: QTextDocument finds a format among those it already holds by
+// a hash in which a family list counts by its length only, so without it a
+// document with thousands of fonts compares each new format with all of them.
+constexpr int FontNameKeyProperty = QTextFormat::UserProperty + 3;
+
+// For a font name of the document, an installed family to show the text in
+// when that name is not installed, or an empty string. The text is then shown
+// in that family and keeps its own name in FontNameKeyProperty. Without it,
+// every font the system lacks costs a search of the system's fonts and a font
+// cache entry when its text is laid out: minutes for thousands of fonts.
+using FallbackFamily = std::function<QString(const QString &name, int styleHint)>;
 
 // Reads an RTF document into `document` (replacing its content).
 // Throws tavenor::Error when the bytes are not RTF the reader accepts; the
 // document is then left as it was.
-void read(const QByteArray &bytes, QTextDocument &document);
+void read(const QByteArray &bytes, QTextDocument &document, const FallbackFamily &fallback = {});
 
 // Writes `document` as an RTF 1.x document (\ansi\ansicpg1252).
 QByteArray write(const QTextDocument &document);
@@ -29,7 +46,7 @@ QByteArray write(const QTextDocument &document);
 // Error("Failed to Load Stream") and the document is left as it was. A cut-off
 // RTF file (a group other than the outermost left open) is not RTF the reader
 // accepts, so it is shown as plain text, codes and all.
-void load(const QByteArray &bytes, QTextDocument &document);
+void load(const QByteArray &bytes, QTextDocument &document, const FallbackFamily &fallback = {});
 
 // Reads `bytes` as plain text into `document`: a UTF-8 or UTF-16 byte-order
 // mark names the encoding; otherwise UTF-8 when the bytes are valid UTF-8,

@@ -91,7 +91,8 @@ const std::unordered_map<std::string_view, KwInfo> &keywords()
             {"ansicpg", {Kw::AnsiCpg}}, {"deff", {Kw::Deff}}, {"uc", {Kw::Uc}}, {"u", {Kw::U}},
             {"bin", {Kw::Bin}},
             {"fonttbl", {Kw::FontTable}}, {"colortbl", {Kw::ColorTable}},
-            {"par", {Kw::Par}}, {"line", {Kw::Line}}, {"tab", {Kw::Tab}},
+            {"par", {Kw::Par}}, {"page", {Kw::Par}}, {"sect", {Kw::Par}},
+            {"column", {Kw::Par}}, {"line", {Kw::Line}}, {"tab", {Kw::Tab}},
             {"cell", {Kw::Cell}}, {"nestcell", {Kw::Cell}}, {"row", {Kw::Row}},
             {"nestrow", {Kw::Row}},
             {"emdash", {Kw::Char, 0x2014}}, {"endash", {Kw::Char, 0x2013}},
@@ -170,7 +171,10 @@ bool isDoubleByteScript(char16_t c)
 
 class Parser {
 public:
-    explicit Parser(QByteArrayView bytes) : m_data(bytes.data()), m_size(std::size_t(bytes.size())) {}
+    Parser(QByteArrayView bytes, const FallbackFamily &fallback)
+        : m_data(bytes.data()), m_size(std::size_t(bytes.size())), m_fallbackFamily(fallback)
+    {
+    }
 
     ParsedDocument run()
     {
@@ -670,8 +674,11 @@ private:
     {
         QTextCharFormat f;
         if (const Font *ft = font(p.font)) {
-            if (!ft->name.isEmpty())
-                f.setFontFamilies(QStringList{ft->name});
+            if (!ft->name.isEmpty()) {
+                const QString shown = m_fallbackFamily ? m_fallbackFamily(ft->name, ft->styleHint) : QString();
+                f.setFontFamilies(QStringList{shown.isEmpty() ? ft->name : shown});
+                f.setProperty(FontNameKeyProperty, ft->name);
+            }
             if (ft->charset >= 0)
                 f.setProperty(CharsetProperty, ft->charset);
             if (ft->pitch >= 0) {
@@ -693,6 +700,7 @@ private:
 
     const char *m_data;
     std::size_t m_size;
+    const FallbackFamily &m_fallbackFamily;
     std::size_t m_pos = 0;
 
     State m_state;
@@ -739,9 +747,9 @@ Qt::Alignment toQt(Alignment a)
 
 } // namespace
 
-ParsedDocument parse(QByteArrayView bytes)
+ParsedDocument parse(QByteArrayView bytes, const FallbackFamily &fallback)
 {
-    return Parser(bytes).run();
+    return Parser(bytes, fallback).run();
 }
 
 void build(const ParsedDocument &parsed, QTextDocument &document)

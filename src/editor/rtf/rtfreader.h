@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rtf.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QTextCharFormat>
@@ -38,7 +40,8 @@ struct ParsedDocument {
 
 // Parses an RTF document. Throws tavenor::Error when it is malformed.
 // Iterative: group nesting costs heap, never stack.
-ParsedDocument parse(QByteArrayView bytes);
+// `fallback` (optional) names a second family for fonts not installed.
+ParsedDocument parse(QByteArrayView bytes, const FallbackFamily &fallback = {});
 
 // Replaces the content of `document` with `parsed`. The undo history is
 // cleared and the document is marked unmodified.

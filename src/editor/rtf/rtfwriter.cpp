@@ -126,7 +126,9 @@ public:
 private:
     int fontIndex(const QTextCharFormat &f)
     {
-        QString name = f.fontFamilies().toStringList().value(0);
+        QString name = f.property(FontNameKeyProperty).toString();
+        if (name.isEmpty())
+            name = f.fontFamilies().toStringList().value(0);
         if (name.isEmpty())
             name = m_defaultFont.family();
         const QVariant charset = f.property(CharsetProperty);

@@ -49,6 +49,7 @@ private slots:
     void readerRejects_data();
     void readerRejects();
     void readerDeepNesting();
+    void readerManyFonts();
     void loadPlainText_data();
     void loadPlainText();
     void loadFailure();
@@ -242,6 +243,9 @@ void TestRtf::readerText_data()
     QTest::newRow("par and trailing par") << QByteArray("{\\rtf1 a\\par b\\par}") << "a\nb";
     QTest::newRow("empty paragraphs") << QByteArray("{\\rtf1 a\\par\\par b}") << "a\n\nb";
     QTest::newRow("line and tab") << QByteArray("{\\rtf1 a\\line b\\tab c}") << "a" + ls + "b\tc";
+    QTest::newRow("page ends a paragraph") << QByteArray("{\\rtf1 antes\\page despues}") << "antes\ndespues";
+    QTest::newRow("sect ends a paragraph") << QByteArray("{\\rtf1 a\\sect b\\sectd c}") << "a\nbc";
+    QTest::newRow("column ends a paragraph") << QByteArray("{\\rtf1 a\\column b}") << "a\nb";
     QTest::newRow("raw CR LF ignored") << QByteArray("{\\rtf1 a\r\nb\rc\nd}") << "abcd";
     QTest::newRow("backslash newline is par") << QByteArray("{\\rtf1 a\\\nb\\\rc}") << "a\nb\nc";
     QTest::newRow("delimiter space") << QByteArray("{\\rtf1\\b  two}") << " two";
@@ -420,6 +424,35 @@ void TestRtf::readerDeepNesting()
     // Beyond the limit the document is refused, not a crash.
     const QByteArray tooDeep = "{\\rtf1 " + QByteArray(2 * 1024 * 1024, '{');
     QVERIFY_THROWS_EXCEPTION(tavenor::Error, rtf::read(tooDeep, doc));
+}
+
+// 25,000 fonts, one run in each: every run keeps its own font, and a
+// stand-in face, when given, is what the text is shown in.
+void TestRtf::readerManyFonts()
+{
+    constexpr int count = 25000;
+    QByteArray bytes = "{\\rtf1\\ansi{\\fonttbl";
+    for (int i = 0; i < count; ++i)
+        bytes += "{\\f" + QByteArray::number(i) + " Font" + QByteArray::number(i) + ";}";
+    bytes += "}";
+    for (int i = 0; i < count; ++i)
+        bytes += "\\f" + QByteArray::number(i) + " ab ";
+    bytes += "}";
+    QTextDocument doc;
+    rtf::read(bytes, doc, [](const QString &name, int) {
+        return name == QLatin1String("Font7") ? QString() : QStringLiteral("Liberation Sans");
+    });
+    QCOMPARE(doc.characterCount(), count * 3 + 1);
+    for (int i : {0, 7, 12345, count - 1}) {
+        const QTextCharFormat format = formatAt(doc, i * 3);
+        QCOMPARE(format.property(rtf::FontNameKeyProperty).toString(), QStringLiteral("Font%1").arg(i));
+        QCOMPARE(format.fontFamilies().toStringList().value(0),
+                 i == 7 ? QStringLiteral("Font7") : QStringLiteral("Liberation Sans"));
+    }
+    // Written back under their own names.
+    const QByteArray written = rtf::write(doc);
+    QVERIFY(written.contains(" Font0;") && written.contains(" Font24999;"));
+    QVERIFY(!written.contains("Liberation Sans"));
 }
 
 void TestRtf::loadPlainText_data()

@@ -450,6 +450,8 @@ private slots:
     void libreOfficeReadsOurRtf();
     void abiWordWritesRtfWeRead();
     void abiWordReadsOurRtf();
+    void breaksFromOtherWriters_data();
+    void breaksFromOtherWriters();
 
 private:
     void requireTool(const char *name);
@@ -539,6 +541,40 @@ void TestRtfInterop::abiWordWritesRtfWeRead()
     while (text.endsWith(QLatin1StringView("\nleft:")))
         text.chop(6);
     QCOMPARE(text.split(u'\n'), expected("#000000").split(u'\n'));
+}
+
+void TestRtfInterop::breaksFromOtherWriters_data()
+{
+    QTest::addColumn<QString>("program");
+    // AbiWord writes a page break as \page in the text, LibreOffice as
+    // \pagebb on the paragraph after it; both keep \line.
+    QTest::newRow("AbiWord") << "abiword";
+    QTest::newRow("LibreOffice") << "soffice";
+}
+
+// A page break and a line break, passed through the program's RTF writer:
+// the text on either side of each stays apart.
+void TestRtfInterop::breaksFromOtherWriters()
+{
+    QFETCH(QString, program);
+    requireTool(qPrintable(program));
+    Tools tools(m_dir.path(), m_dir.path() + "/breaks-" + program);
+    QDir().mkpath(tools.path("out"));
+    QVERIFY(writeFile(tools.path("in.rtf"), "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 antes\\page despues\\par "
+                                            "otra\\line linea\\par}"));
+    const QString error = program == QLatin1String("abiword")
+        ? tools.run("abiword", {"--to=rtf", "-o", tools.path("out/in.rtf"), tools.path("in.rtf")})
+        : tools.run("soffice", {"--headless", "--convert-to", "rtf:Rich Text Format", "--outdir",
+                                tools.path("out"), tools.path("in.rtf")});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QTextDocument doc;
+    rtf::read(readFile(tools.path("out/in.rtf")), doc);
+    QStringList paragraphs;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        if (!b.text().isEmpty())
+            paragraphs << b.text();
+    QCOMPARE(paragraphs, (QStringList{QStringLiteral("antes"), QStringLiteral("despues"),
+                                      QStringLiteral("otra") + QChar(QChar::LineSeparator) + QStringLiteral("linea")}));
 }
 
 void TestRtfInterop::abiWordReadsOurRtf()
