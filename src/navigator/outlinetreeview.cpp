@@ -57,7 +57,7 @@ bool OutlineTreeView::viewportEvent(QEvent *event)
         if (index.isValid()) {
             QStyleOptionViewItem option;
             initViewItemOption(&option);
-            const int needed = visualRect(index).left() + itemDelegate(index)->sizeHint(option, index).width();
+            const int needed = visualRect(index).left() + itemDelegateForIndex(index)->sizeHint(option, index).width();
             if (needed <= viewport()->width()) {
                 QToolTip::hideText();
                 return true;
