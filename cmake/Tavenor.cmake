@@ -24,6 +24,12 @@ function(tavenor_add_test name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
+  if(TAVENOR_SANITIZE)
+    # The test and the programs it starts from this build report through these;
+    # the page engine's helper process and GStreamer's plugin scanner are
+    # system binaries without the sanitizers, so nothing is checked there.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${TAVENOR_SANITIZER_ENVIRONMENT})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -32,6 +38,15 @@ function(tavenor_add_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# What a sanitized test process reads: any report ends it with a failure;
+# known faults inside system libraries are listed with their reasons in
+# cmake/sanitizer-suppressions/.
+set(sanitizer_dir ${CMAKE_CURRENT_LIST_DIR}/sanitizer-suppressions)
+set(TAVENOR_SANITIZER_ENVIRONMENT
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+  "LSAN_OPTIONS=suppressions=${sanitizer_dir}/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${sanitizer_dir}/ubsan.supp")
 
 # tavenor_add_fuzzer(<name> SOURCES ... LIBS ... [SECONDS n])
 # A libFuzzer target, run by CTest for a bounded time.
