@@ -58,14 +58,12 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
         return usage(QStringLiteral("only one course folder can be given"));
-    result.demo = parser.isSet(demo);
-    if (result.demo && !positional.isEmpty())
+    if (parser.isSet(demo) && !positional.isEmpty())
         return usage(QStringLiteral("--demo and a course folder exclude each other"));
-    if (!positional.isEmpty()) {
-        result.folder = positional.first();
-        if (result.folder.isEmpty())
-            return usage(QStringLiteral("the course folder is an empty name"));
-    }
+    if (!positional.isEmpty() && positional.first().isEmpty())
+        return usage(QStringLiteral("the course folder is an empty name"));
+    result.demo = parser.isSet(demo);
+    result.folder = positional.value(0);
     return result;
 }
 

@@ -37,6 +37,8 @@ const char *findLineEnd(const char *p, const char *end)
 template<typename Fn>
 void forEachLine(QByteArrayView bytes, Fn &&fn)
 {
+    if (bytes.isEmpty())
+        return; // data() may be null, which memchr must not get
     const char *p = bytes.data();
     const char *end = p + bytes.size();
     if (const void *nul = std::memchr(p, 0, size_t(bytes.size())))
@@ -128,7 +130,8 @@ public:
             return false;
         const char *p = block.data();
         const char *end = p + block.size();
-        if (const void *nul = std::memchr(p, 0, size_t(block.size()))) {
+        // An empty view may have a null data(), which memchr must not get.
+        if (const void *nul = block.isEmpty() ? nullptr : std::memchr(p, 0, size_t(block.size()))) {
             end = static_cast<const char *>(nul);
             m_ended = true;
         }
