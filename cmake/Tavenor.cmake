@@ -52,6 +52,12 @@ set(TAVENOR_SANITIZER_ENVIRONMENT
   "ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0:detect_stack_use_after_return=1:check_initialization_order=1"
   "LSAN_OPTIONS=suppressions=${sanitizer_dir}/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${sanitizer_dir}/ubsan.supp")
+# Mesa's software GL driver is unloaded at exit, before the leak check, and
+# its blocks could then not be told from ours; preloading keeps it mapped.
+find_file(TAVENOR_MESA_SWRAST swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri NO_DEFAULT_PATH)
+if(TAVENOR_MESA_SWRAST)
+  list(APPEND TAVENOR_SANITIZER_ENVIRONMENT "LD_PRELOAD=${TAVENOR_MESA_SWRAST}")
+endif()
 
 # tavenor_add_fuzzer(<name> SOURCES ... LIBS ... [SECONDS n])
 # A libFuzzer target, run by CTest for a bounded time.

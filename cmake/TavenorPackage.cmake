@@ -51,11 +51,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # Libraries the binaries link come from dpkg-shlibdeps; these are what the
-# program needs at run time without linking them: Qt WebEngine's helper
-# process, GStreamer's plugins for the video (libav for every AVI codec but
+# program needs at run time without linking them (Qt WebEngine's helper
+# process comes with the libraries' own dependencies): GStreamer's plugins for the video (libav for every AVI codec but
 # MJPEG and raw), the fonts the course's Windows faces map to, and the CUPS
 # client side for printing.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav, fonts-liberation2, cups-client")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav, fonts-liberation2, cups-client")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups")
 include(CPack)

@@ -144,7 +144,7 @@ private slots:
         for (const char *p : {"libc6", "libqt6core6", "libqt6webenginewidgets6", "libqt6multimedia6", "libcups2", "libjpeg62-turbo"})
             QTest::newRow(p) << QString::fromLatin1(p);
         // needed at run time without being linked
-        for (const char *p : {"libqt6webenginecore6-bin", "gstreamer1.0-plugins-good", "gstreamer1.0-libav",
+        for (const char *p : {"libqt6webenginecore6-bin" /* through shlibdeps */, "gstreamer1.0-plugins-good", "gstreamer1.0-libav",
                               "fonts-liberation2", "cups-client"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
