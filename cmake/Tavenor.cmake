@@ -24,6 +24,13 @@ function(tavenor_add_test name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
+  if(TAVENOR_SANITIZE)
+    # The test and the programs it starts from this build are checked. The
+    # page engine's helper processes (QtWebEngineProcess), GStreamer's plugin
+    # scanner and the tools the tests run (xdotool, cpack, CUPS) are system
+    # binaries the sanitizers cannot follow into; they run unchecked.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${TAVENOR_SANITIZER_ENVIRONMENT})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -32,6 +39,25 @@ function(tavenor_add_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# What a sanitized test process reads (and the programs it starts inherit):
+# any report ends the process with a failure. Faults inside system libraries
+# that cannot be fixed here are listed, each with its reason, in
+# cmake/sanitizer/. One check is switched off instead, because ASan has no
+# suppression entry for it: new_delete_type_mismatch fires inside Qt WebEngine
+# (Chromium deletes objects of its own through a base with another size), in
+# every process that loads a page.
+set(sanitizer_dir ${CMAKE_CURRENT_LIST_DIR}/sanitizer)
+set(TAVENOR_SANITIZER_ENVIRONMENT
+  "ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0:detect_stack_use_after_return=1:check_initialization_order=1"
+  "LSAN_OPTIONS=suppressions=${sanitizer_dir}/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${sanitizer_dir}/ubsan.supp")
+# Mesa's software GL driver is unloaded at exit, before the leak check, and
+# its blocks could then not be told from ours; preloading keeps it mapped.
+find_file(TAVENOR_MESA_SWRAST swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri NO_DEFAULT_PATH)
+if(TAVENOR_MESA_SWRAST)
+  list(APPEND TAVENOR_SANITIZER_ENVIRONMENT "LD_PRELOAD=${TAVENOR_MESA_SWRAST}")
+endif()
 
 # tavenor_add_fuzzer(<name> SOURCES ... LIBS ... [SECONDS n])
 # A libFuzzer target, run by CTest for a bounded time.

@@ -1,6 +1,8 @@
-// Process entry: one running copy per executable name, the main window, the
-// event loop.
+// Process entry: the command line, the course folder, one running copy per
+// executable name, the main window, the event loop.
 #include "aboutwindow.h"
+#include "commandline.h"
+#include "democourse.h"
 #include "editorwindow.h"
 #include "error.h"
 #include "fonts.h"
@@ -12,9 +14,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <cxxabi.h>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -37,13 +41,54 @@ int startupFailed(const QString &kind, const QString &message)
     return 1;
 }
 
+// The program reads the course from its current folder: change into the one
+// the command line names (or the user's copy of the demo course) first.
+void enterCourseFolder(const tavenor::CommandLine &line)
+{
+    QString folder = line.folder;
+    if (line.demo)
+        folder = tavenor::prepareDemoCourse(
+            tavenor::installedDemoCourse(QCoreApplication::applicationDirPath()),
+            tavenor::userDemoCourse());
+    if (folder.isEmpty())
+        return;
+    if (!QFileInfo(folder).isDir())
+        throw tavenor::Error(QStringLiteral("The course folder %1 does not exist").arg(folder));
+    if (!QDir::setCurrent(folder))
+        throw tavenor::Error(QStringLiteral("Cannot open the course folder %1").arg(folder));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Read before the GUI starts, so that --help and --version need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const tavenor::CommandLine line = tavenor::CommandLine::parse(arguments);
+    switch (line.action) {
+    case tavenor::CommandLine::Action::Help:
+    case tavenor::CommandLine::Action::Version:
+        std::fputs(line.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case tavenor::CommandLine::Action::Usage:
+        std::fputs(line.text.toLocal8Bit().constData(), stderr);
+        return 2;
+    case tavenor::CommandLine::Action::Run:
+        break;
+    }
+
     tavenor::preparePageEngine();
     QApplication app(argc, argv);
     tavenor::installFontSubstitutes();
+    QApplication::setApplicationVersion(QStringLiteral(TAVENOR_VERSION));
+
+    try {
+        enterCourseFolder(line);
+    } catch (const tavenor::Error &e) {
+        return startupFailed(QStringLiteral("Error"), e.message());
+    }
 
     tavenor::InstanceGuard guard(tavenor::currentMutexName());
     if (!guard.tryAcquire()) {

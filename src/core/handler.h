@@ -4,6 +4,7 @@
 #include "errorreport.h"
 
 #include <QString>
+#include <concepts>
 #include <exception>
 #include <utility>
 
@@ -29,14 +30,30 @@ void runHandler(F &&f, Args &&...args) noexcept
 // Wraps a handler so that it can be connected to a signal:
 //   connect(action, &QAction::triggered, this, guarded([this] { Action1Execute(); }));
 // The wrapper is callable with exactly the arguments `f` accepts, so Qt passes
-// a signal's leading arguments as usual.
+// a signal's leading arguments as usual. The constraint is a requires-clause on
+// a named class: Qt counts a functor's arguments by trying calls, and GCC and
+// Clang agree on this form (a generic lambda with a trailing decltype was
+// accepted by Clang only).
 template <typename F>
-auto guarded(F f)
+class Guarded {
+public:
+    explicit Guarded(F f) : m_f(std::move(f)) {}
+
+    template <typename... Args>
+        requires std::invocable<F &, Args...>
+    void operator()(Args &&...args)
+    {
+        runHandler(m_f, std::forward<Args>(args)...);
+    }
+
+private:
+    F m_f;
+};
+
+template <typename F>
+Guarded<F> guarded(F f)
 {
-    return [f = std::move(f)](auto &&...args) mutable
-               -> decltype(f(std::forward<decltype(args)>(args)...), void()) {
-        runHandler([&] { f(std::forward<decltype(args)>(args)...); });
-    };
+    return Guarded<F>(std::move(f));
 }
 
 } // namespace tavenor

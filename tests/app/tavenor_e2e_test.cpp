@@ -96,11 +96,13 @@ class TavenorEndToEnd : public QObject {
         QProcess *p = start(program, course.path());
         // The missing video is announced once; answer the box until the
         // main window is there (a key sent before the box takes input is lost).
-        QTest::qWaitFor([&] {
-            for (const Window &box : windows(p->processId(), QStringLiteral("Tavenor")))
-                pressKeys(box.id, {QStringLiteral("Return")});
-            return !mainWindows(p->processId()).isEmpty();
-        }, 60000);
+        // Callers check with waitReady(), which fails the test if it never came.
+        if (!QTest::qWaitFor([&] {
+                for (const Window &box : windows(p->processId(), QStringLiteral("Tavenor")))
+                    pressKeys(box.id, {QStringLiteral("Return")});
+                return !mainWindows(p->processId()).isEmpty();
+            }, 60000))
+            qWarning("no main window within 60 s");
         return p;
     }
 

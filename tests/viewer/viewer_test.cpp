@@ -48,7 +48,8 @@ class ViewerTest : public QObject {
         QVariant result;
         bool done = false;
         engine()->page()->runJavaScript(script, [&](const QVariant &v) { result = v; done = true; });
-        (void)QTest::qWaitFor([&] { return done; }, 10000);
+        if (!QTest::qWaitFor([&] { return done; }, 10000))
+            qWarning("the page gave no result within 10 s: %s", qPrintable(script));
         return result;
     }
 

@@ -157,7 +157,8 @@ private:
             return !m_ended;
         const char *p = block.data();
         const char *end = p + block.size();
-        if (const void *nul = std::memchr(p, 0, size_t(block.size()))) {
+        // An empty view may have a null data(), which memchr must not get.
+        if (const void *nul = block.isEmpty() ? nullptr : std::memchr(p, 0, size_t(block.size()))) {
             end = static_cast<const char *>(nul);
             m_ended = true;
         }

@@ -14,13 +14,6 @@ namespace rtf = tavenor::rtf;
 
 namespace {
 
-QTextDocument *readRtf(const QByteArray &bytes, QObject *parent)
-{
-    auto *doc = new QTextDocument(parent);
-    rtf::read(bytes, *doc);
-    return doc;
-}
-
 QTextCharFormat charFormat(std::initializer_list<std::pair<int, QVariant>> props)
 {
     QTextCharFormat f;

@@ -1,0 +1,61 @@
+# Installed files and the Debian package (cpack -G DEB).
+# Every destination is relative to the prefix: the package installs under
+# /usr whatever CMAKE_INSTALL_PREFIX was at configure time.
+
+set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(app_id io.github.tavenor.Tavenor)
+
+# The executables. The course checker is installed once its target exists.
+foreach(program tavenor tavenor-check)
+  if(NOT TARGET ${program})
+    continue()
+  endif()
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Man pages, gzip-compressed as Debian installs them.
+  if(EXISTS ${packaging}/${program}.1)
+    configure_file(${packaging}/${program}.1 ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1 @ONLY)
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1.gz
+      COMMAND gzip -9nfk ${program}.1
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/man
+      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1)
+    add_custom_target(${program}_man ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1.gz)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
+
+# Desktop entry, AppStream metainfo, icons.
+install(FILES ${packaging}/${app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(${packaging}/${app_id}.metainfo.xml ${CMAKE_CURRENT_BINARY_DIR}/${app_id}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 32 48 128)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/tavenor-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME tavenor.png)
+endforeach()
+
+# The demo course; --demo copies it into the user's data folder.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/course/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tavenor/course
+  PATTERN "tools" EXCLUDE)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tavenor)
+set(CPACK_PACKAGE_VENDOR "The Tavenor developers")
+set(CPACK_PACKAGE_CONTACT "The Tavenor developers <tavenor@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reader for courses made of local HTML pages")
+set(CPACK_PACKAGE_DESCRIPTION "Shows a course made of local HTML pages: the table of contents
+on the left, the selected page on the right, a presentation video at start
+and a small rich-text editor for the reader's notes. Comes with the ORVANEL
+demo course.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# tavenor_<version>_<arch>.deb
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+# Libraries the binaries link come from dpkg-shlibdeps; these are what the
+# program needs at run time without linking them (Qt WebEngine's helper
+# process comes with the libraries' own dependencies): GStreamer's plugins for the video (libav for every AVI codec but
+# MJPEG and raw), the fonts the course's Windows faces map to, and the CUPS
+# client side for printing.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav, fonts-liberation2, cups-client")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups")
+include(CPack)

@@ -1,0 +1,140 @@
+// The real program's command line: `tavenor FOLDER` changes into FOLDER and
+// reads the course there; --help and --version answer without a display.
+#include "xwindows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace xwindows;
+
+class TavenorCommandLine : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir runtime;
+    QTemporaryDir scratch; // holds the course and an empty folder to start from
+    QString exe = QStringLiteral(TAVENOR_EXE);
+    std::vector<std::unique_ptr<QProcess>> started;
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return e;
+    }
+
+    QProcess *start(const QStringList &args, const QString &folder)
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(environment());
+        p->setWorkingDirectory(folder);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(exe, args);
+        p->waitForStarted();
+        started.push_back(std::move(p));
+        return started.back().get();
+    }
+
+    QString emptyFolder() const { return scratch.filePath(QStringLiteral("empty")); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo(exe).isExecutable());
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // The demo course, with its video, in a folder whose name has a space.
+        const QString course = scratch.filePath(QStringLiteral("mi curso"));
+        QVERIFY(QDir().mkpath(course));
+        QVERIFY(QDir().mkpath(emptyFolder()));
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), QStringLiteral(TAVENOR_SOURCE_DIR "/course/."), course}), 0);
+    }
+
+    void cleanup()
+    {
+        for (auto &p : started) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+        started.clear();
+    }
+
+    void answersWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("Usage: tavenor [options] [FOLDER]") << QString();
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QStringLiteral("tavenor " TAVENOR_VERSION) << QString();
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--nada")} << 2 << QString() << QStringLiteral("Try 'tavenor --help'.");
+        QTest::newRow("two folders") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << 2 << QString() << QStringLiteral("only one course folder");
+    }
+
+    void answersWithoutADisplay()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QProcess p;
+        QProcessEnvironment e = environment();
+        e.remove(QStringLiteral("DISPLAY")); // a GUI could not start
+        p.setProcessEnvironment(e);
+        p.start(exe, args);
+        QVERIFY(p.waitForFinished(15000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), exitCode);
+        const QString stdOut = QString::fromLocal8Bit(p.readAllStandardOutput());
+        const QString stdErr = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
+        QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+        if (exitCode != 0)
+            QVERIFY(stdOut.isEmpty());
+    }
+
+    void opensTheCourseInFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("startIn");
+        QTest::newRow("absolute") << scratch.filePath(QStringLiteral("mi curso")) << emptyFolder();
+        QTest::newRow("relative") << QStringLiteral("../mi curso") << emptyFolder();
+        QTest::newRow("the current folder") << QStringLiteral(".") << scratch.filePath(QStringLiteral("mi curso"));
+    }
+
+    void opensTheCourseInFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, startIn);
+        QProcess *p = start({folder}, startIn);
+        // The video plays only when it is found in the current folder, so the
+        // presentation shows that the program reads the course in FOLDER.
+        QVERIFY2(passPresentation(p->processId()), "presentation, then the main window");
+        QVERIFY(windows(p->processId(), QStringLiteral("Tavenor")).isEmpty()); // no error report
+        QCOMPARE(currentFolder(p->processId()), QFileInfo(scratch.filePath(QStringLiteral("mi curso"))).canonicalFilePath());
+        pressKeys(mainWindows(p->processId()).first().id, {QStringLiteral("alt+c")});
+        QVERIFY(p->waitForFinished(15000));
+        QCOMPARE(p->exitCode(), 0);
+    }
+
+    void missingFolderReportsAndExitsOne()
+    {
+        QProcess *p = start({scratch.filePath(QStringLiteral("no existe"))}, emptyFolder());
+        QList<Window> box;
+        QVERIFY(QTest::qWaitFor([&] {
+            box = windows(p->processId(), QStringLiteral("Application Error"));
+            return !box.isEmpty();
+        }, 30000));
+        QVERIFY(mainWindows(p->processId()).isEmpty());
+        pressKeys(box.first().id, {QStringLiteral("Return")});
+        QVERIFY(p->waitForFinished(15000));
+        QCOMPARE(p->exitCode(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TavenorCommandLine)
+#include "tavenor_cli_test.moc"
