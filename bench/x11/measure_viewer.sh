@@ -18,23 +18,26 @@ runs=${RUNS:-5}
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
-# Window-relative places in the main window: the tree's rows are 16 px from
-# y 34 on; the viewer is 451 x 380 at x 193; Forward is the third speed button.
+# Window-relative places in the main window: the tree's rows (ROW_HEIGHT px)
+# from y 34 on; the viewer at x 193; FORWARD_BUTTON is where Forward is.
 tree_x=60
+row_h=${ROW_HEIGHT:-18}
 page_rect=${PAGE_RECT:-197,34,447,380}
 forward=${FORWARD_BUTTON:-}
 
 printf '%-8s %12s %12s %12s %12s %10s\n' N start_s click_ms forward_ms reload_ms pss_mib
 for n in "${sizes[@]}"; do
   course="$work/course-$n"
-  "$build/bench/x11/make_course" "$course" "$n" 300 >/dev/null
+  "${MAKE_COURSE:-$build/bench/x11/make_course}" "$course" "$n" 300 >/dev/null
   out="$work/r-$n.jsonl"
-  # Entry 0 is selected by the first focus; clicks on entries 2, 4 and 6 (the
-  # first click also takes the focus into the tree: it reloads the course).
-  clicks=(--click "$tree_x,$((34 + 8 + 16 * 2))" --click "$tree_x,$((34 + 8 + 16 * 4))" --click "$tree_x,$((34 + 8 + 16 * 6))")
+  # A click into the page takes the focus from the tree; the click on row 2
+  # brings it back (the course files are read again: the focus-entry reload);
+  # then clicks on rows 4 and 6, and Forward.
+  row() { echo "$tree_x,$((34 + row_h / 2 + 2 + row_h * $1))"; }
+  clicks=(--click "400,300" --click "$(row 2)" --click "$(row 4)" --click "$(row 6)")
   if [ -n "$forward" ]; then clicks+=(--click "$forward"); fi
   xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    python3 "$measure" --name '^ORVANEL$' --min-width 500 --runs "$runs" --skip-first \
+    python3 "$measure" --name '^ORVANEL$' --min-width 500 --pre-name '^Tavenor$' --runs "$runs" --skip-first \
       --home "$work/home" --fresh-first --cwd "$course" --page-rect "$page_rect" \
       --out "$out" --logdir "$work/logs" "${clicks[@]}" -- "$build/src/app/tavenor" >"$work/measure-$n.log" 2>&1 || { echo "measure failed:"; tail -5 "$work/measure-$n.log"; }
   python3 - "$out" "$n" <<'PY'
@@ -46,9 +49,9 @@ def med(xs):
     return statistics.median(xs) if xs else float("nan")
 start = med([r.get("ready_s") for r in rows])
 clicks = [r.get("clicks", []) for r in rows]
-reload_ms = med([c[0].get("page_s") for c in clicks if len(c) > 0]) * 1000
-click_ms = med([c[i].get("page_s") for c in clicks for i in (1, 2) if len(c) > i]) * 1000
-fwd_ms = med([c[3].get("page_s") for c in clicks if len(c) > 3]) * 1000
+reload_ms = med([c[1].get("page_s") for c in clicks if len(c) > 1 and c[1]]) * 1000
+click_ms = med([c[i].get("page_s") for c in clicks for i in (2, 3) if len(c) > i and c[i]]) * 1000
+fwd_ms = med([c[4].get("page_s") for c in clicks if len(c) > 4 and c[4]]) * 1000
 pss = med([r.get("pss_mib") for r in rows])
 print(f"{sys.argv[2]:<8} {start:12.3f} {click_ms:12.1f} {fwd_ms:12.1f} {reload_ms:12.1f} {pss:10.1f}")
 PY
