@@ -1,0 +1,217 @@
+#include "pagescan.h"
+
+#include "coursetext.h"
+#include "encodingnotes.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <gumbo.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavenor::checker {
+
+namespace {
+
+using GumboPtr = std::unique_ptr<GumboOutput, void (*)(GumboOutput *)>;
+
+GumboPtr parse(const QByteArray &utf8)
+{
+    return GumboPtr(gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size())),
+                    [](GumboOutput *out) { gumbo_destroy_output(&kGumboDefaultOptions, out); });
+}
+
+const GumboAttribute *attribute(const GumboElement &element, const char *name)
+{
+    return gumbo_get_attribute(&element.attributes, name);
+}
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Calls `visit` for every element, in document order, without recursion.
+template<typename F>
+void forEachElement(const GumboNode *root, F visit)
+{
+    std::vector<const GumboNode *> stack{root};
+    while (!stack.empty()) {
+        const GumboNode *node = stack.back();
+        stack.pop_back();
+        const GumboVector *children = nullptr;
+        if (node->type == GUMBO_NODE_DOCUMENT) {
+            children = &node->v.document.children;
+        } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+            visit(node->v.element);
+            children = &node->v.element.children;
+        }
+        if (!children)
+            continue;
+        for (unsigned i = children->length; i > 0; --i)
+            stack.push_back(static_cast<const GumboNode *>(children->data[i - 1]));
+    }
+}
+
+// The encoding a page declares in a <meta> element, lower-cased; empty when none.
+QString declaredCharset(const GumboNode *root)
+{
+    QString charset;
+    forEachElement(root, [&](const GumboElement &e) {
+        if (!charset.isEmpty() || e.tag != GUMBO_TAG_META)
+            return;
+        if (const GumboAttribute *a = attribute(e, "charset")) {
+            charset = text(a->value).trimmed().toLower();
+            return;
+        }
+        const GumboAttribute *equiv = attribute(e, "http-equiv");
+        const GumboAttribute *content = attribute(e, "content");
+        if (!equiv || !content || qstricmp(equiv->value, "content-type") != 0)
+            return;
+        const QString value = text(content->value).toLower();
+        const qsizetype at = value.indexOf(QLatin1String("charset="));
+        if (at >= 0)
+            charset = value.mid(at + 8).section(QLatin1Char(';'), 0, 0).remove(QLatin1Char('"')).trimmed();
+    });
+    return charset;
+}
+
+// The page as UTF-8, decoded as the engine would decode it.
+QByteArray toUtf8(QByteArrayView bytes)
+{
+    if (course::isValidUtf8(bytes))
+        return bytes.toByteArray();
+    // Only a page that says "charset" somewhere can declare one.
+    if (QByteArrayView(bytes).toByteArray().contains("harset")) {
+        const QString charset = declaredCharset(parse(bytes.toByteArray())->root);
+        if (!charset.isEmpty() && charset != QLatin1String("utf-8") && charset != QLatin1String("utf8")) {
+            QStringDecoder decoder(charset.toLatin1().constData());
+            if (decoder.isValid())
+                return QString(decoder(bytes)).toUtf8();
+        }
+    }
+    return course::decodeAs(course::TextEncoding::Windows1252, bytes).toUtf8();
+}
+
+struct RefAttribute {
+    GumboTag tag;
+    const char *attribute;
+    RefKind kind;
+};
+
+constexpr RefAttribute kRefs[] = {
+    {GUMBO_TAG_A, "href", RefKind::Link},          {GUMBO_TAG_AREA, "href", RefKind::Link},
+    {GUMBO_TAG_FRAME, "src", RefKind::Frame},      {GUMBO_TAG_IFRAME, "src", RefKind::Frame},
+    {GUMBO_TAG_IMG, "src", RefKind::Image},        {GUMBO_TAG_INPUT, "src", RefKind::Image},
+    {GUMBO_TAG_BODY, "background", RefKind::Image}, {GUMBO_TAG_TABLE, "background", RefKind::Image},
+    {GUMBO_TAG_TD, "background", RefKind::Image},  {GUMBO_TAG_TH, "background", RefKind::Image},
+    {GUMBO_TAG_SCRIPT, "src", RefKind::Resource},  {GUMBO_TAG_LINK, "href", RefKind::Resource},
+    {GUMBO_TAG_EMBED, "src", RefKind::Resource},   {GUMBO_TAG_OBJECT, "data", RefKind::Resource},
+    {GUMBO_TAG_SOURCE, "src", RefKind::Resource},  {GUMBO_TAG_VIDEO, "src", RefKind::Resource},
+    {GUMBO_TAG_AUDIO, "src", RefKind::Resource},
+};
+
+// The title's text as a browser shows it: blanks collapsed, trimmed.
+QString titleText(const GumboElement &title)
+{
+    QString s;
+    for (unsigned i = 0; i < title.children.length; ++i) {
+        const auto *child = static_cast<const GumboNode *>(title.children.data[i]);
+        if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE)
+            s += text(child->v.text.text);
+    }
+    return s.simplified();
+}
+
+} // namespace
+
+PageInfo scanPage(const QString &file, QByteArrayView bytes)
+{
+    PageInfo page;
+    page.notes = encodingNotes(file, bytes, LineEnds::Html);
+    const QByteArray utf8 = toUtf8(bytes);
+    const GumboPtr out = parse(utf8);
+
+    bool titleSeen = false;
+    bool baseSeen = false;
+    forEachElement(out->root, [&](const GumboElement &e) {
+        if (const GumboAttribute *id = attribute(e, "id"))
+            page.anchors.insert(text(id->value));
+        if (e.tag == GUMBO_TAG_A) {
+            if (const GumboAttribute *name = attribute(e, "name"))
+                page.anchors.insert(text(name->value));
+        }
+        if (e.tag == GUMBO_TAG_TITLE && !titleSeen) {
+            titleSeen = true;
+            page.title = titleText(e);
+        }
+        if (e.tag == GUMBO_TAG_BASE && !baseSeen) {
+            if (const GumboAttribute *href = attribute(e, "href")) {
+                baseSeen = true;
+                page.base = text(href->value);
+            }
+        }
+        for (const RefAttribute &r : kRefs) {
+            if (r.tag != e.tag)
+                continue;
+            if (e.tag == GUMBO_TAG_INPUT) {
+                const GumboAttribute *type = attribute(e, "type");
+                if (!type || qstricmp(type->value, "image") != 0)
+                    continue;
+            }
+            if (const GumboAttribute *a = attribute(e, r.attribute))
+                page.refs.push_back({r.kind, text(a->value), int(a->value_start.line)});
+        }
+    });
+    return page;
+}
+
+bool readPage(const QString &path, QByteArray &bytes, QString &error, qint64 maxBytes)
+{
+    // Opened without blocking and checked on the open file: a FIFO or device
+    // put in its place is never read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = QStringLiteral("no se puede abrir: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = QStringLiteral("no es un archivo normal");
+        return false;
+    }
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        error = QStringLiteral("tiene %1 bytes, demasiados para revisarla").arg(st.st_size);
+        return false;
+    }
+    bytes.resize(qsizetype(st.st_size));
+    qsizetype got = 0;
+    int readErrno = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            readErrno = errno;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (readErrno != 0) {
+        error = QStringLiteral("no se puede leer: %1").arg(QString::fromLocal8Bit(std::strerror(readErrno)));
+        return false;
+    }
+    bytes.truncate(got);
+    return true;
+}
+
+} // namespace tavenor::checker

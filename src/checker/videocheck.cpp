@@ -1,0 +1,113 @@
+#include "videocheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
+
+#include <memory>
+
+namespace tavenor::checker {
+
+namespace {
+
+constexpr GstClockTime kDiscoverTimeout = 10 * GST_SECOND;
+
+Problem warning(const QString &code, const QString &message)
+{
+    return {Severity::Warning, code, QString::fromLatin1(kVideoFileName), 0, {}, message};
+}
+
+// The names of the missing codecs, from the installer details
+// ("gstreamer|1.0|app|Description|detail").
+QStringList missingCodecs(GstDiscovererInfo *info)
+{
+    QStringList names;
+    const gchar **details = gst_discoverer_info_get_missing_elements_installer_details(info);
+    for (const gchar **d = details; d && *d; ++d) {
+        const QStringList fields = QString::fromUtf8(*d).split(QLatin1Char('|'));
+        const QString name = fields.size() > 3 ? fields.at(3) : QString::fromUtf8(*d);
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+QString quotedList(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &n : names)
+        quoted.append(QStringLiteral("«%1»").arg(n));
+    return quoted.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+Problems checkVideo(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QString::fromLatin1(kVideoFileName));
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        // Another case is no help: the viewer opens the name exactly.
+        return {warning(QStringLiteral("video-missing"), QStringLiteral("falta el vídeo de presentación"))};
+    }
+    if (!file.isFile())
+        return {warning(QStringLiteral("video-unplayable"), QStringLiteral("no es un archivo normal"))};
+
+    QFile avi(path);
+    if (!avi.open(QIODevice::ReadOnly))
+        return {warning(QStringLiteral("video-unplayable"), QStringLiteral("no se puede leer: %1").arg(avi.errorString()))};
+    const QByteArray head = avi.read(12);
+    avi.close();
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVI ")
+        return {warning(QStringLiteral("video-unplayable"), QStringLiteral("no es un archivo AVI"))};
+
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+    GError *error = nullptr;
+    std::unique_ptr<GstDiscoverer, void (*)(GstDiscoverer *)> discoverer(
+        gst_discoverer_new(kDiscoverTimeout, &error), [](GstDiscoverer *d) { if (d) g_object_unref(d); });
+    if (!discoverer) {
+        const QString why = error ? QString::fromUtf8(error->message) : QString();
+        g_clear_error(&error);
+        return {warning(QStringLiteral("video-unchecked"),
+                        QStringLiteral("no se puede comprobar el vídeo: %1").arg(why))};
+    }
+    const QByteArray uri = QUrl::fromLocalFile(file.absoluteFilePath()).toEncoded();
+    std::unique_ptr<GstDiscovererInfo, void (*)(GstDiscovererInfo *)> info(
+        gst_discoverer_discover_uri(discoverer.get(), uri.constData(), &error),
+        [](GstDiscovererInfo *i) { if (i) g_object_unref(i); });
+    const QString why = error ? QString::fromUtf8(error->message) : QString();
+    g_clear_error(&error);
+    if (!info)
+        return {warning(QStringLiteral("video-unplayable"), QStringLiteral("no se puede reproducir: %1").arg(why))};
+
+    switch (gst_discoverer_info_get_result(info.get())) {
+    case GST_DISCOVERER_OK:
+        break;
+    case GST_DISCOVERER_MISSING_PLUGINS: {
+        const QStringList codecs = missingCodecs(info.get());
+        return {warning(QStringLiteral("video-codec-missing"),
+                        codecs.isEmpty() ? QStringLiteral("no se puede reproducir: falta un códec")
+                        : codecs.size() == 1
+                            ? QStringLiteral("no se puede reproducir: falta el códec %1").arg(quotedList(codecs))
+                            : QStringLiteral("no se puede reproducir: faltan los códecs %1").arg(quotedList(codecs)))};
+    }
+    case GST_DISCOVERER_TIMEOUT:
+        return {warning(QStringLiteral("video-unplayable"), QStringLiteral("no se puede reproducir: no responde"))};
+    default:
+        return {warning(QStringLiteral("video-unplayable"), QStringLiteral("no se puede reproducir: %1").arg(why))};
+    }
+
+    GList *videos = gst_discoverer_info_get_video_streams(info.get());
+    const bool hasVideo = videos != nullptr;
+    gst_discoverer_stream_info_list_free(videos);
+    if (!hasVideo)
+        return {warning(QStringLiteral("video-unplayable"), QStringLiteral("el archivo no contiene vídeo"))};
+    return {};
+}
+
+} // namespace tavenor::checker
