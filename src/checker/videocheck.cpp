@@ -21,6 +21,29 @@ Problem warning(const QString &code, const QString &message)
     return {Severity::Warning, code, QString::fromLatin1(kVideoFileName), 0, {}, message};
 }
 
+// A codec the demuxer does not know is named by its FourCC, taken from the
+// caps of the installer detail ("decoder-video/x-avi-unknown, fourcc=(int)N").
+QString unknownFourcc(const QString &detail)
+{
+    static const QString prefix = QStringLiteral("decoder-");
+    if (!detail.startsWith(prefix))
+        return {};
+    std::unique_ptr<GstCaps, void (*)(GstCaps *)> caps(gst_caps_from_string(detail.mid(prefix.size()).toUtf8().constData()),
+                                                      [](GstCaps *c) { if (c) gst_caps_unref(c); });
+    if (!caps || gst_caps_get_size(caps.get()) == 0)
+        return {};
+    const GstStructure *s = gst_caps_get_structure(caps.get(), 0);
+    int fourcc = 0;
+    if (!g_str_has_suffix(gst_structure_get_name(s), "-unknown") || !gst_structure_get_int(s, "fourcc", &fourcc))
+        return {};
+    QString text;
+    for (int i = 0; i < 4; ++i) {
+        const int c = (unsigned(fourcc) >> (8 * i)) & 0xff;
+        text += c >= 0x20 && c < 0x7f ? QChar(c) : QChar(u'?');
+    }
+    return text;
+}
+
 // The names of the missing codecs, from the installer details
 // ("gstreamer|1.0|app|Description|detail").
 QStringList missingCodecs(GstDiscovererInfo *info)
@@ -29,7 +52,12 @@ QStringList missingCodecs(GstDiscovererInfo *info)
     const gchar **details = gst_discoverer_info_get_missing_elements_installer_details(info);
     for (const gchar **d = details; d && *d; ++d) {
         const QStringList fields = QString::fromUtf8(*d).split(QLatin1Char('|'));
-        const QString name = fields.size() > 3 ? fields.at(3) : QString::fromUtf8(*d);
+        QString name = fields.size() > 3 ? fields.at(3) : QString::fromUtf8(*d);
+        if (fields.size() > 4) {
+            const QString unknown = unknownFourcc(fields.at(4));
+            if (!unknown.isEmpty())
+                name = unknown;
+        }
         if (!names.contains(name))
             names.append(name);
     }
