@@ -23,7 +23,7 @@ ProgressBar::~ProgressBar()
 
 void ProgressBar::update(int done, int total)
 {
-    if (!m_enabled || (m_drawn && m_sinceDraw.isValid() && m_sinceDraw.elapsed() < 100))
+    if (!m_enabled || (m_drawn && done < total && m_sinceDraw.elapsed() < 100))
         return;
     const int filled = total > 0 ? int(qint64(done) * kWidth / total) : 0;
     const QByteArray bar = QByteArray(filled, '#') + QByteArray(kWidth - filled, '-');
