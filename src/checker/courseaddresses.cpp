@@ -117,8 +117,13 @@ Target CourseAddresses::resolveRef(const QUrl &base, const QString &href, RefKin
     return t;
 }
 
-CoursePath CourseAddresses::resolvePath(const QString &encodedPath) const
+CoursePath CourseAddresses::resolvePath(const QString &path) const
 {
+    // Leading slashes make no difference to the resolver: "/doc/a" is "doc/a".
+    qsizetype start = 0;
+    while (start < path.size() && path.at(start) == QLatin1Char('/'))
+        ++start;
+    const QString encodedPath = path.mid(start);
     Shard &shard = m_shards[qHash(encodedPath) % m_shards.size()];
     {
         QMutexLocker lock(&shard.mutex);
@@ -126,10 +131,10 @@ CoursePath CourseAddresses::resolvePath(const QString &encodedPath) const
         if (it != shard.paths.constEnd())
             return *it;
     }
-    const CoursePath path = m_resolver.resolve(encodedPath);
+    const CoursePath found = m_resolver.resolve(encodedPath);
     QMutexLocker lock(&shard.mutex);
-    shard.paths.insert(encodedPath, path);
-    return path;
+    shard.paths.insert(encodedPath, found);
+    return found;
 }
 
 QString CourseAddresses::relative(const QString &realPath) const

@@ -183,10 +183,13 @@ void Checker::checkEntries(const CourseFiles &files, Report &report)
     const qsizetype used = files.outlineRead ? std::min(files.pageNames.size(), files.entryTexts.size())
                                              : files.pageNames.size();
     m_entryPage.assign(size_t(files.pageNames.size()), -1);
+    // Resolving is file-system work: done on all cores, then taken in order.
+    const QList<Target> targets = QtConcurrent::blockingMapped(
+        files.pageNames.mid(0, used), [this](const QString &name) { return m_addresses.resolvePageName(name); });
     for (qsizetype i = 0; i < used; ++i) {
         const QString &name = files.pageNames.at(i);
         const QString entry = i < files.entryTexts.size() ? files.entryTexts.at(i) : QString();
-        const Target target = m_addresses.resolvePageName(name);
+        const Target &target = targets.at(i);
         if (auto problem = pageNameProblem(kPageList, int(i) + 1, name, entry, target, m_addresses, *m_suggestions))
             report.problems.push_back(*problem);
         if (target.path.kind != CoursePath::Kind::File)
@@ -285,7 +288,12 @@ Report Checker::run(const QString &folder)
         if (page >= 0)
             roots.push_back(page);
     for (const QString &relative : walk.pages) {
-        const QString real = QFileInfo(report.folder + QLatin1Char('/') + relative).canonicalFilePath();
+        // Most pages were reached already under their real path; only the
+        // others need the links in their path followed.
+        const QString path = report.folder + QLatin1Char('/') + relative;
+        if (m_pageIndex.contains(path))
+            continue;
+        const QString real = QFileInfo(path).canonicalFilePath();
         if (real.isEmpty() || m_pageIndex.contains(real))
             continue;
         QUrl url(QStringLiteral("tavenor://curso"));

@@ -28,7 +28,6 @@ CourseWalk walkCourse(const QString &root, const QString &pagesFolder)
         if (!prefix.isEmpty() && relative.startsWith(prefix) && isPageName(relative))
             walk.pages.append(relative);
     }
-    walk.files.sort();
     walk.pages.sort();
     return walk;
 }

@@ -8,7 +8,7 @@ namespace tavenor::checker {
 // The files of a course folder, found by walking it (links to folders are
 // not followed, so the walk ends; links to files are listed).
 struct CourseWalk {
-    QStringList files; // every file, relative to the course folder, sorted
+    QStringList files; // every file, relative to the course folder
     QStringList pages; // the HTML pages under `pagesFolder`, relative to the course folder
 };
 

@@ -1,6 +1,7 @@
 #include "pagescan.h"
 
 #include "coursetext.h"
+#include "cp1252.h"
 #include "encodingnotes.h"
 
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <gumbo.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -19,13 +22,82 @@ namespace tavenor::checker {
 
 namespace {
 
-using GumboPtr = std::unique_ptr<GumboOutput, void (*)(GumboOutput *)>;
+// Gumbo allocates and frees many small blocks while it parses. For ordinary
+// pages each thread gives it memory from an arena of its own that is emptied
+// as a whole after the page, which saves most of the time spent in malloc.
+class Arena {
+public:
+    static void *allocate(void *arena, size_t size) { return static_cast<Arena *>(arena)->take(size); }
+    static void release(void *, void *) {}
 
-GumboPtr parse(const QByteArray &utf8)
-{
-    return GumboPtr(gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size())),
-                    [](GumboOutput *out) { gumbo_destroy_output(&kGumboDefaultOptions, out); });
-}
+    void reset()
+    {
+        m_block = 0;
+        m_used = 0;
+    }
+
+private:
+    static constexpr size_t kBlock = 256 * 1024;
+
+    void *take(size_t size)
+    {
+        size = (size + 15) & ~size_t(15);
+        while (m_block < m_blocks.size() && m_used + size > m_sizes[m_block]) {
+            ++m_block;
+            m_used = 0;
+        }
+        if (m_block == m_blocks.size()) {
+            const size_t blockSize = std::max(kBlock, size);
+            m_blocks.push_back(std::make_unique<std::max_align_t[]>(blockSize / sizeof(std::max_align_t) + 1));
+            m_sizes.push_back(blockSize);
+            m_used = 0;
+        }
+        void *p = reinterpret_cast<char *>(m_blocks[m_block].get()) + m_used;
+        m_used += size;
+        return p;
+    }
+
+    std::vector<std::unique_ptr<std::max_align_t[]>> m_blocks;
+    std::vector<size_t> m_sizes;
+    size_t m_block = 0;
+    size_t m_used = 0;
+};
+
+// Pages up to this size are parsed in the arena; larger ones with malloc, so
+// that a huge page cannot hold all the memory it ever used at once.
+constexpr qsizetype kArenaPageLimit = 1024 * 1024;
+
+class ParsedPage {
+public:
+    explicit ParsedPage(const QByteArray &utf8)
+    {
+        static thread_local Arena arena;
+        m_options = kGumboDefaultOptions;
+        m_options.max_errors = 0; // the parse errors are not needed
+        if (utf8.size() <= kArenaPageLimit) {
+            arena.reset();
+            m_options.allocator = &Arena::allocate;
+            m_options.deallocator = &Arena::release;
+            m_options.userdata = &arena;
+            m_arena = true;
+        }
+        m_output = gumbo_parse_with_options(&m_options, utf8.constData(), size_t(utf8.size()));
+    }
+    ~ParsedPage()
+    {
+        if (!m_arena) // arena memory is reused by the next page
+            gumbo_destroy_output(&m_options, m_output);
+    }
+    ParsedPage(const ParsedPage &) = delete;
+    ParsedPage &operator=(const ParsedPage &) = delete;
+
+    const GumboNode *root() const { return m_output->root; }
+
+private:
+    GumboOptions m_options;
+    GumboOutput *m_output = nullptr;
+    bool m_arena = false;
+};
 
 const GumboAttribute *attribute(const GumboElement &element, const char *name)
 {
@@ -82,21 +154,44 @@ QString declaredCharset(const GumboNode *root)
     return charset;
 }
 
+QByteArray windows1252ToUtf8(QByteArrayView bytes)
+{
+    QByteArray out(bytes.size() * 3, Qt::Uninitialized);
+    char *o = out.data();
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            *o++ = c;
+            continue;
+        }
+        const char16_t u = cp1252::toUnicode(b);
+        if (u < 0x800) {
+            *o++ = char(0xC0 | (u >> 6));
+        } else {
+            *o++ = char(0xE0 | (u >> 12));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
+        }
+        *o++ = char(0x80 | (u & 0x3F));
+    }
+    out.truncate(o - out.constData());
+    return out;
+}
+
 // The page as UTF-8, decoded as the engine would decode it.
 QByteArray toUtf8(QByteArrayView bytes)
 {
     if (course::isValidUtf8(bytes))
         return bytes.toByteArray();
     // Only a page that says "charset" somewhere can declare one.
-    if (QByteArrayView(bytes).toByteArray().contains("harset")) {
-        const QString charset = declaredCharset(parse(bytes.toByteArray())->root);
+    if (bytes.contains(QByteArrayView("harset"))) {
+        const QString charset = declaredCharset(ParsedPage(bytes.toByteArray()).root());
         if (!charset.isEmpty() && charset != QLatin1String("utf-8") && charset != QLatin1String("utf8")) {
             QStringDecoder decoder(charset.toLatin1().constData());
             if (decoder.isValid())
                 return QString(decoder(bytes)).toUtf8();
         }
     }
-    return course::decodeAs(course::TextEncoding::Windows1252, bytes).toUtf8();
+    return windows1252ToUtf8(bytes);
 }
 
 struct RefAttribute {
@@ -136,11 +231,11 @@ PageInfo scanPage(const QString &file, QByteArrayView bytes)
     PageInfo page;
     page.notes = encodingNotes(file, bytes, LineEnds::Html);
     const QByteArray utf8 = toUtf8(bytes);
-    const GumboPtr out = parse(utf8);
+    const ParsedPage parsed(utf8);
 
     bool titleSeen = false;
     bool baseSeen = false;
-    forEachElement(out->root, [&](const GumboElement &e) {
+    forEachElement(parsed.root(), [&](const GumboElement &e) {
         if (const GumboAttribute *id = attribute(e, "id"))
             page.anchors.insert(text(id->value));
         if (e.tag == GUMBO_TAG_A) {

@@ -63,9 +63,18 @@ int Suggestions::distance(const QString &a, const QString &b, int limit)
 }
 
 Suggestions::Suggestions(const QStringList &files)
+    : m_files(files)
 {
-    m_byFolded.reserve(files.size());
-    for (const QString &file : files) {
+}
+
+void Suggestions::index() const
+{
+    // Built on the first name that leads nowhere: most courses have none.
+    if (m_indexed)
+        return;
+    m_indexed = true;
+    m_byFolded.reserve(m_files.size());
+    for (const QString &file : m_files) {
         const QString folded = fold(file);
         m_byFolded.insert(folded, file);
         m_byFolder[folderOf(folded)].append(file);
@@ -79,6 +88,10 @@ QString Suggestions::suggest(const QString &wanted) const
         const auto it = m_cache.constFind(wanted);
         if (it != m_cache.constEnd())
             return *it;
+    }
+    {
+        QMutexLocker lock(&m_indexMutex);
+        index();
     }
     QString found = m_byFolded.value(fold(wanted));
     if (found.isEmpty())

@@ -26,9 +26,13 @@ public:
 
 private:
     QString nearby(const QString &wanted) const;
+    void index() const;
 
-    QHash<QString, QString> m_byFolded;      // folded path -> file
-    QHash<QString, QStringList> m_byFolder;  // folded folder -> files in it
+    QStringList m_files;
+    mutable QMutex m_indexMutex;
+    mutable bool m_indexed = false;
+    mutable QHash<QString, QString> m_byFolded;      // folded path -> file
+    mutable QHash<QString, QStringList> m_byFolder;  // folded folder -> files in it
     mutable QMutex m_mutex;
     mutable QHash<QString, QString> m_cache;
 };
