@@ -28,10 +28,18 @@ const QString kPageList = QStringLiteral("paginas.txt");
 const QString kIndex = QStringLiteral("indices.dat");
 const QString kFirstPage = QStringLiteral("present.htm");
 
-// A reference of a page that lands on a file of the course.
+// A reference of a page to another page (or to itself).
 struct Edge {
-    qsizetype ref;    // index into the page's refs
-    QString real;     // the file's real path
+    int ref;  // index into the page's refs
+    int page; // the page it leads to
+    bool hasFragment = false;
+    QString fragment;
+};
+
+// A link to a page that was not known yet when the link was resolved.
+struct Discovery {
+    int ref;
+    QString real;
     Target target;
 };
 
@@ -44,6 +52,7 @@ struct Page {
     PageInfo info;
     Problems problems;
     std::vector<Edge> edges;
+    std::vector<Discovery> discovered;
 };
 
 // A fragment asked of a page by an entry of the page list.
@@ -152,8 +161,15 @@ void Checker::resolve(Page &page)
         const Target target = m_addresses.resolveRef(base, ref.url, ref.kind);
         if (auto problem = refProblem(page.file, ref, target, m_addresses, *m_suggestions))
             page.problems.push_back(*problem);
-        if (target.kind == Target::Kind::Course && target.path.kind == CoursePath::Kind::File)
-            page.edges.push_back({i, target.path.path, target});
+        if (target.kind != Target::Kind::Course || target.path.kind != CoursePath::Kind::File
+            || !isPageName(target.path.path))
+            continue;
+        // The page index only grows between rounds, so it can be read here.
+        const auto known = m_pageIndex.constFind(target.path.path);
+        if (known != m_pageIndex.constEnd())
+            page.edges.push_back({int(i), *known, target.hasFragment, target.fragment});
+        else if (ref.kind == RefKind::Link || ref.kind == RefKind::Frame)
+            page.discovered.push_back({int(i), target.path.path, target});
     }
 }
 
@@ -166,11 +182,10 @@ void Checker::readAndResolve(int from, int to)
             resolve(page);
         });
         for (int i = from; i < to; ++i) {
-            for (const Edge &edge : m_pages[size_t(i)]->edges) {
-                const PageRef &ref = m_pages[size_t(i)]->info.refs[size_t(edge.ref)];
-                if ((ref.kind == RefKind::Link || ref.kind == RefKind::Frame) && isPageName(edge.real))
-                    addPage(edge.real, edge.target.url);
-            }
+            Page &page = *m_pages[size_t(i)];
+            for (const Discovery &d : page.discovered)
+                page.edges.push_back({d.ref, addPage(d.real, d.target.url), d.target.hasFragment, d.target.fragment});
+            page.discovered = {};
         }
         from = to;
         to = int(m_pages.size());
@@ -205,13 +220,10 @@ void Checker::checkAnchors(Report &report)
 {
     for (const auto &page : m_pages) {
         for (const Edge &edge : page->edges) {
-            if (!edge.target.hasFragment)
+            if (!edge.hasFragment)
                 continue;
-            const auto it = m_pageIndex.constFind(edge.real);
-            if (it == m_pageIndex.constEnd())
-                continue;
-            const Page &target = *m_pages[size_t(*it)];
-            if (!hasAnchor(target.info.anchors, edge.target.fragment))
+            const Page &target = *m_pages[size_t(edge.page)];
+            if (!hasAnchor(target.info.anchors, edge.fragment))
                 page->problems.push_back(anchorProblem(page->file, page->info.refs[size_t(edge.ref)], target.file));
         }
     }
@@ -235,9 +247,8 @@ void Checker::markReached(const std::vector<int> &roots)
             const RefKind kind = page.info.refs[size_t(edge.ref)].kind;
             if (kind != RefKind::Link && kind != RefKind::Frame)
                 continue;
-            const auto it = m_pageIndex.constFind(edge.real);
-            if (it != m_pageIndex.constEnd() && !m_pages[size_t(*it)]->reached)
-                stack.push_back(*it);
+            if (!m_pages[size_t(edge.page)]->reached)
+                stack.push_back(edge.page);
         }
     }
 }

@@ -25,7 +25,8 @@ CourseWalk walkCourse(const QString &root, const QString &pagesFolder)
     while (it.hasNext()) {
         const QString relative = it.next().mid(cut);
         walk.files.append(relative);
-        if (!prefix.isEmpty() && relative.startsWith(prefix) && isPageName(relative))
+        // A FIFO or device named like a page is not one.
+        if (!prefix.isEmpty() && relative.startsWith(prefix) && isPageName(relative) && it.fileInfo().isFile())
             walk.pages.append(relative);
     }
     walk.pages.sort();

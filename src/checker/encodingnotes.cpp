@@ -41,7 +41,9 @@ void forEachLine(QByteArrayView bytes, LineEnds ends, F line)
 Problems encodingNotes(const QString &file, QByteArrayView bytes, LineEnds ends)
 {
     Problems notes;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
+    // Browsers read a page's byte-order mark as intended; in the course's
+    // own text files it is worth a note.
+    if (ends != LineEnds::Html && bytes.startsWith("\xEF\xBB\xBF")) {
         notes.push_back({Severity::Note, QStringLiteral("byte-order-mark"), file, 1, {},
                          QStringLiteral("el archivo empieza por una marca de orden de bytes (BOM)")});
     }

@@ -14,7 +14,7 @@ enum class LineEnds {
 };
 
 // Notes on how a text file's bytes are read: a UTF-8 byte-order mark at the
-// start, and lines that are not UTF-8 in a file whose other non-ASCII lines
+// start (not for pages, whose marks browsers honour), and lines that are not UTF-8 in a file whose other non-ASCII lines
 // are (one such line makes the whole file Windows-1252). At most one note of
 // each kind per file.
 Problems encodingNotes(const QString &file, QByteArrayView bytes, LineEnds ends);

@@ -177,14 +177,15 @@ QByteArray windows1252ToUtf8(QByteArrayView bytes)
     return out;
 }
 
-// The page as UTF-8, decoded as the engine would decode it.
-QByteArray toUtf8(QByteArrayView bytes)
+// The page as UTF-8, decoded as the engine would decode it; `charset` is the
+// encoding the page declares, if any.
+QByteArray toUtf8(QByteArrayView bytes, QString &charset)
 {
     if (course::isValidUtf8(bytes))
         return bytes.toByteArray();
     // Only a page that says "charset" somewhere can declare one.
     if (bytes.contains(QByteArrayView("harset"))) {
-        const QString charset = declaredCharset(ParsedPage(bytes.toByteArray()).root());
+        charset = declaredCharset(ParsedPage(bytes.toByteArray()).root());
         if (!charset.isEmpty() && charset != QLatin1String("utf-8") && charset != QLatin1String("utf8")) {
             QStringDecoder decoder(charset.toLatin1().constData());
             if (decoder.isValid())
@@ -229,8 +230,11 @@ QString titleText(const GumboElement &title)
 PageInfo scanPage(const QString &file, QByteArrayView bytes)
 {
     PageInfo page;
-    page.notes = encodingNotes(file, bytes, LineEnds::Html);
-    const QByteArray utf8 = toUtf8(bytes);
+    QString charset;
+    const QByteArray utf8 = toUtf8(bytes, charset);
+    // A page that names its encoding is read in it, mixed or not.
+    if (charset.isEmpty())
+        page.notes = encodingNotes(file, bytes, LineEnds::Html);
     const ParsedPage parsed(utf8);
 
     bool titleSeen = false;
