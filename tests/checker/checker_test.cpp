@@ -330,6 +330,22 @@ private slots:
         QVERIFY(lastLine(run.out).contains(QLatin1String(" en 3 entradas y ")) || changes.contains(QStringLiteral("indices.dat")));
     }
 
+    void specialFilesAreNeverRead()
+    {
+        // A FIFO named like a page would block a reader forever.
+        QTemporaryDir dir;
+        Files files = cleanCourse();
+        files.insert(QStringLiteral("paginas.txt"), "inicio.htm\r\ntubo.htm\r\nsegunda.htm\r\n");
+        writeCourse(dir.path(), files);
+        QVERIFY(QProcess::execute(QStringLiteral("mkfifo"), {dir.path() + QStringLiteral("/doc/tubo.htm"),
+                                                            dir.path() + QStringLiteral("/doc/otro.htm")}) == 0);
+        const Run run = check({dir.path()});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(problemLines(run.out),
+                 (QStringList{QStringLiteral("paginas.txt:2: la página «tubo.htm» de la entrada «Primera lección» "
+                                             "lleva a un archivo especial que el visor no lee")}));
+    }
+
     void jsonReport()
     {
         QTemporaryDir dir;

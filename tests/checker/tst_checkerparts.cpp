@@ -179,6 +179,28 @@ private slots:
         QCOMPARE(checker::scanPage(QStringLiteral("x"), html).title, QString(QChar(0x03B1)));
     }
 
+    void scanPageEncodingNotes_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<QStringList>("notes"); // code@line
+        QTest::newRow("undeclared, one Windows-1252 line among UTF-8")
+            << QByteArray("<title>p\xC3\xA1gina</title>\n<p>a\n<p>\xE1\n") << QStringList{QStringLiteral("mixed-encoding@3")};
+        QTest::newRow("declared encoding")
+            << QByteArray("<meta charset=\"utf-8\"><title>p\xC3\xA1gina</title>\n<p>\xE1\n") << QStringList();
+        QTest::newRow("all Windows-1252") << QByteArray("<title>p\xE1gina</title>\n<p>\xE1\n") << QStringList();
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF<title>x</title>") << QStringList();
+    }
+
+    void scanPageEncodingNotes()
+    {
+        QFETCH(QByteArray, html);
+        QFETCH(QStringList, notes);
+        QStringList found;
+        for (const Problem &p : checker::scanPage(QStringLiteral("x"), html).notes)
+            found.append(p.code + QLatin1Char('@') + QString::number(p.line));
+        QCOMPARE(found, notes);
+    }
+
     void resolveRef_data()
     {
         QTest::addColumn<QString>("href");
