@@ -16,6 +16,8 @@ namespace {
 
 const QString kIndex = QString::fromLatin1(course::kIndexFileName);
 const QString kPageList = QString::fromLatin1(course::kPageListFileName);
+// The readers refuse much larger course files before this bound matters.
+constexpr qint64 kMaxTextFile = qint64(1) << 30;
 
 void readOutline(const QString &folder, CourseFiles &files)
 {
@@ -28,10 +30,13 @@ void readOutline(const QString &folder, CourseFiles &files)
     }
 
     // The lines themselves, cut and decoded by the same reader code, also
-    // past a line the viewer stops at.
+    // past a line the viewer stops at. A level error comes after at least one
+    // entry (the first line is always placed), so an empty model with an
+    // error means the file itself was refused: it is not read here either.
     QByteArray bytes;
     QString readError;
-    const bool haveBytes = readPage(QDir(folder).filePath(kIndex), bytes, readError, qint64(1) << 40);
+    const bool opened = failure.isEmpty() || model.count() > 0;
+    const bool haveBytes = opened && readPage(QDir(folder).filePath(kIndex), bytes, readError, kMaxTextFile);
     std::vector<course::OutlineLine> lines;
     if (haveBytes) {
         lines = course::splitOutline(bytes);
@@ -76,7 +81,7 @@ void readPageNames(const QString &folder, CourseFiles &files)
     }
     QByteArray bytes;
     QString readError;
-    if (readPage(QDir(folder).filePath(kPageList), bytes, readError, qint64(1) << 40)) {
+    if (readPage(QDir(folder).filePath(kPageList), bytes, readError, kMaxTextFile)) {
         const Problems notes = encodingNotes(kPageList, bytes, LineEnds::PageList);
         files.problems.insert(files.problems.end(), notes.begin(), notes.end());
     }
