@@ -47,12 +47,29 @@ void Report::sort()
     });
 }
 
+// Names and texts come from the course: control characters in them could
+// break the one-line-a-problem rule or drive the terminal, so they are shown
+// as escapes.
+QString printable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString problemLine(const Problem &problem)
 {
     QString where = problem.file;
     if (problem.line > 0)
         where += QLatin1Char(':') + QString::number(problem.line);
-    return where + QStringLiteral(": ") + problem.message;
+    return printable(where + QStringLiteral(": ") + problem.message);
 }
 
 QString Report::summary() const

@@ -29,7 +29,8 @@ struct Report {
     QByteArray json() const;
 };
 
-// "file:line: message", or "file: message" when there is no line.
+// "file:line: message", or "file: message" when there is no line; control
+// characters shown as \xNN.
 QString problemLine(const Problem &problem);
 
 } // namespace tavenor::checker

@@ -80,7 +80,13 @@ Problems checkVideo(const QString &folder)
     const QFileInfo file(path);
     if (!file.exists()) {
         // Another case is no help: the viewer opens the name exactly.
-        return {warning(QStringLiteral("video-missing"), QStringLiteral("falta el vídeo de presentación"))};
+        QString message = QStringLiteral("falta el vídeo de presentación");
+        const QStringList similar = QDir(folder).entryList({QString::fromLatin1(kVideoFileName)},
+                                                           QDir::Files | QDir::Hidden | QDir::System);
+        if (!similar.isEmpty())
+            message += QStringLiteral(" (el visor no abre «%1»: el nombre debe ser «%2» tal cual)")
+                           .arg(similar.first(), QString::fromLatin1(kVideoFileName));
+        return {warning(QStringLiteral("video-missing"), message)};
     }
     if (!file.isFile())
         return {warning(QStringLiteral("video-unplayable"), QStringLiteral("no es un archivo normal"))};

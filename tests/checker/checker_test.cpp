@@ -270,6 +270,11 @@ private slots:
         QTest::newRow("video missing")
             << Files{{QStringLiteral("Present.avi"), none}}
             << QStringLiteral("Present.avi: falta el vídeo de presentación") << 1 << 0;
+        QTest::newRow("video named in another case")
+            << Files{{QStringLiteral("Present.avi"), none}, {QStringLiteral("present.AVI"), videoWithUnknownCodec()}}
+            << QStringLiteral("Present.avi: falta el vídeo de presentación (el visor no abre «present.AVI»: "
+                              "el nombre debe ser «Present.avi» tal cual)")
+            << 1 << 0;
         QTest::newRow("video not an AVI")
             << Files{{QStringLiteral("Present.avi"), "not a video at all"}}
             << QStringLiteral("Present.avi: no es un archivo AVI") << 1 << 0;

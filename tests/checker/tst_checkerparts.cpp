@@ -68,6 +68,12 @@ private slots:
                                                "1 error, 1 aviso, 1 nota en 0 entradas y 0 páginas\n"));
     }
 
+    void controlCharactersAreEscaped()
+    {
+        const Problem p{Severity::Note, {}, QStringLiteral("doc/a\nb\x1b[2J.htm"), 3, {}, QStringLiteral("nota\r")};
+        QCOMPARE(problemLine(p), QStringLiteral("doc/a\\x0ab\\x1b[2J.htm:3: nota\\x0d"));
+    }
+
     void misalignment_data()
     {
         QTest::addColumn<QStringList>("entries");
