@@ -107,9 +107,9 @@ void Checker::forPages(int from, int to, F work)
         work(*m_pages[size_t(i)]);
         ++m_done;
     });
-    while (!future.isFinished()) {
-        if (m_options.progress)
-            m_options.progress(m_done.load(), int(m_pages.size()));
+    // Only a progress bar needs the waiting thread to wake up now and then.
+    while (m_options.progress && !future.isFinished()) {
+        m_options.progress(m_done.load(), int(m_pages.size()));
         QThread::msleep(50);
     }
     future.waitForFinished();
