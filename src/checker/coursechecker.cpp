@@ -49,6 +49,7 @@ struct Page {
     QUrl url;      // engine address: the base of its relative links
     bool underDoc = false;
     bool reached = false;
+    bool read = false; // its file could be read (else it has no anchors to check)
     PageInfo info;
     Problems problems;
     std::vector<Edge> edges;
@@ -139,6 +140,7 @@ void Checker::scan(Page &page)
                                  QStringLiteral("el visor no puede mostrar la página: %1").arg(error)});
         return;
     }
+    page.read = true;
     page.info = scanPage(page.file, bytes);
     page.problems.insert(page.problems.end(), page.info.notes.begin(), page.info.notes.end());
     if (page.info.title.isEmpty()) {
@@ -223,13 +225,13 @@ void Checker::checkAnchors(Report &report)
             if (!edge.hasFragment)
                 continue;
             const Page &target = *m_pages[size_t(edge.page)];
-            if (!hasAnchor(target.info.anchors, edge.fragment))
+            if (target.read && !hasAnchor(target.info.anchors, edge.fragment))
                 page->problems.push_back(anchorProblem(page->file, page->info.refs[size_t(edge.ref)], target.file));
         }
     }
     for (const EntryAnchor &a : m_entryAnchors) {
         const Page &target = *m_pages[size_t(a.page)];
-        if (!hasAnchor(target.info.anchors, a.fragment))
+        if (target.read && !hasAnchor(target.info.anchors, a.fragment))
             report.problems.push_back(entryAnchorProblem(kPageList, a.line, a.name, target.file));
     }
 }
@@ -309,13 +311,12 @@ Report Checker::run(const QString &folder)
             continue;
         QUrl url(QStringLiteral("tavenor://curso"));
         url.setPath(QLatin1Char('/') + relative);
-        const int page = addPage(real, url);
-        m_pages[size_t(page)]->underDoc = true;
+        addPage(real, url);
     }
-    for (auto &page : m_pages)
-        page->underDoc = !docFolder.isEmpty() && page->file.startsWith(docFolder + QLatin1Char('/'));
 
     readAndResolve(0, int(m_pages.size()));
+    for (auto &page : m_pages)
+        page->underDoc = !docFolder.isEmpty() && page->file.startsWith(docFolder + QLatin1Char('/'));
     checkAnchors(report);
     markReached(roots);
     checkAlignment(files, report);
