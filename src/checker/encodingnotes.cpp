@@ -65,10 +65,12 @@ Problems encodingNotes(const QString &file, QByteArrayView bytes, LineEnds ends)
     });
     if (!someUtf8)
         return notes; // all Windows-1252: nothing mixed
-    QString message = QStringLiteral("esta línea no es UTF-8 y las demás sí");
-    if (badLines > 1)
-        message = QStringLiteral("esta línea y otras %1 no son UTF-8 y las demás sí").arg(badLines - 1);
-    message += QStringLiteral("; todo el archivo se lee entonces como Windows-1252");
+    QString message = QStringLiteral("esta línea está en Windows-1252 y otras en UTF-8");
+    if (badLines == 2)
+        message = QStringLiteral("esta línea y otra más están en Windows-1252, y otras en UTF-8");
+    else if (badLines > 2)
+        message = QStringLiteral("esta línea y otras %1 están en Windows-1252, y otras en UTF-8").arg(badLines - 1);
+    message += QStringLiteral(": todo el archivo se lee entonces como Windows-1252");
     notes.push_back({Severity::Note, QStringLiteral("mixed-encoding"), file, firstBad, {}, message});
     return notes;
 }

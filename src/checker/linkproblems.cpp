@@ -46,7 +46,7 @@ QString whereItLeads(const CoursePath &path, const CourseAddresses &addresses, c
         return QStringLiteral("lleva a un archivo especial que el visor no lee");
     case CoursePath::Kind::Outside:
         code = QStringLiteral("outside-course");
-        return QStringLiteral("sale de la carpeta del curso y el visor no lo abre");
+        return QStringLiteral("sale de la carpeta del curso (el visor no abre nada fuera de ella)");
     }
     return {};
 }
@@ -72,7 +72,8 @@ std::optional<Problem> refProblem(const QString &file, const PageRef &ref, const
     case Target::Kind::Refused:
         if (ref.kind == RefKind::Link)
             return Problem{Severity::Warning, QStringLiteral("refused-address"), file, ref.line, ref.url,
-                           QStringLiteral("el visor no abre %1: sólo sigue direcciones del curso").arg(what)};
+                           QStringLiteral("el visor no abre %1: sólo sigue direcciones del curso y de la web "
+                                          "(http, https, mailto)").arg(what)};
         return Problem{Severity::Warning, QStringLiteral("refused-address"), file, ref.line, ref.url,
                        QStringLiteral("el visor no carga %1: sólo carga archivos del curso por direcciones relativas")
                            .arg(what)};
@@ -110,10 +111,17 @@ std::optional<Problem> pageNameProblem(const QString &file, int line, const QStr
 
 Problem firstPageProblem(const Target &target, const CourseAddresses &addresses, const Suggestions &suggestions)
 {
-    QString code;
-    const QString wrong = whereItLeads(target.path, addresses, suggestions, code);
-    return {Severity::Error, QStringLiteral("missing-first-page"), QStringLiteral("doc/present.htm"), 0, {},
-            QStringLiteral("la primera página del curso, «file:///doc/present.htm», %1").arg(wrong)};
+    static const QString address = QStringLiteral("«file:///doc/present.htm»");
+    QString message;
+    if (target.path.kind == CoursePath::Kind::Missing) {
+        message = QStringLiteral("falta la primera página del curso, %1%2")
+                      .arg(address, didYouMean(target.path, addresses, suggestions));
+    } else {
+        QString code;
+        message = QStringLiteral("la primera página del curso, %1, %2")
+                      .arg(address, whereItLeads(target.path, addresses, suggestions, code));
+    }
+    return {Severity::Error, QStringLiteral("missing-first-page"), QStringLiteral("doc/present.htm"), 0, {}, message};
 }
 
 bool hasAnchor(const QSet<QString> &anchors, const QString &fragment)

@@ -153,14 +153,13 @@ private slots:
         // Errors.
         QTest::newRow("first page missing")
             << Files{{QStringLiteral("doc/present.htm"), none}}
-            << QStringLiteral("doc/present.htm: la primera página del curso, «file:///doc/present.htm», "
-                              "lleva a «doc/present.htm», que no existe")
+            << QStringLiteral("doc/present.htm: falta la primera página del curso, «file:///doc/present.htm»")
             << 1 << 1;
         QTest::newRow("first page differs by more than case")
             << Files{{QStringLiteral("doc/present.htm"), none},
                      {QStringLiteral("doc/presente.htm"), cleanCourse().value(QStringLiteral("doc/present.htm"))}}
-            << QStringLiteral("doc/present.htm: la primera página del curso, «file:///doc/present.htm», "
-                              "lleva a «doc/present.htm», que no existe; ¿quería decir «doc/presente.htm»?")
+            << QStringLiteral("doc/present.htm: falta la primera página del curso, «file:///doc/present.htm»; "
+                              "¿quería decir «doc/presente.htm»?")
             << 2 << 1;
         QTest::newRow("outline missing")
             << Files{{QStringLiteral("indices.dat"), none}}
@@ -201,7 +200,7 @@ private slots:
         QTest::newRow("page name leaves the course")
             << Files{{QStringLiteral("paginas.txt"), "inicio.htm\r\n..%2f..%2fprimera.htm\r\nsegunda.htm\r\n"}}
             << QStringLiteral("paginas.txt:2: la página «..%2f..%2fprimera.htm» de la entrada «Primera lección» "
-                              "sale de la carpeta del curso y el visor no lo abre")
+                              "sale de la carpeta del curso (el visor no abre nada fuera de ella)")
             << 1 << 1;
 
         // Warnings.
@@ -247,14 +246,14 @@ private slots:
             << Files{{QStringLiteral("doc/primera.htm"),
                       "<title>Primera lecci\xF3n</title>\n<a href=\"..%2f..%2fsecreto.txt\">x</a>"}}
             << QStringLiteral("doc/primera.htm:2: el enlace «..%2f..%2fsecreto.txt» sale de la carpeta del curso "
-                              "y el visor no lo abre")
+                              "(el visor no abre nada fuera de ella)")
             << 1 << 0;
         QTest::newRow("file link outside doc")
             << Files{{QStringLiteral("doc/primera.htm"),
                       "<title>Primera lecci\xF3n</title>\n<a href=\"file:///etc/passwd\">x</a>"
                       "<a href=\"file:///doc/segunda.htm\">y</a>"}}
             << QStringLiteral("doc/primera.htm:2: el visor no abre el enlace «file:///etc/passwd»: "
-                              "sólo sigue direcciones del curso")
+                              "sólo sigue direcciones del curso y de la web (http, https, mailto)")
             << 1 << 0;
         QTest::newRow("image from the web")
             << Files{{QStringLiteral("doc/primera.htm"),
@@ -288,8 +287,8 @@ private slots:
             << QStringLiteral("doc/suelta.htm: ninguna entrada ni enlace lleva a esta página") << 1 << 0;
         QTest::newRow("Windows-1252 line in a UTF-8 outline")
             << Files{{QStringLiteral("indices.dat"), "Inicio\r\n\tPrimera lecci\xF3n\r\n\tSegunda \xC2\xBA\r\n"}}
-            << QStringLiteral("indices.dat:2: esta línea no es UTF-8 y las demás sí; todo el archivo se lee "
-                              "entonces como Windows-1252")
+            << QStringLiteral("indices.dat:2: esta línea está en Windows-1252 y otras en UTF-8: todo el archivo "
+                              "se lee entonces como Windows-1252")
             << 1 << 0;
         QTest::newRow("byte-order mark")
             << Files{{QStringLiteral("indices.dat"), "\xEF\xBB\xBFInicio\r\n\tPrimera lecci\xC3\xB3n\r\n\tSegunda\r\n"}}
