@@ -301,13 +301,17 @@ Report Checker::run(const QString &folder)
         if (page >= 0)
             roots.push_back(page);
     for (const QString &relative : walk.pages) {
-        // Most pages were reached already under their real path; only the
-        // others need the links in their path followed.
+        // Most pages were reached already under their real path. The others
+        // are followed to their real file, which must lie inside the course: a
+        // link out of it is never read. (Names no address can reach, such as
+        // one with a backslash, are still pages of the folder.)
         const QString path = report.folder + QLatin1Char('/') + relative;
         if (m_pageIndex.contains(path))
             continue;
         const QString real = QFileInfo(path).canonicalFilePath();
-        if (real.isEmpty() || m_pageIndex.contains(real))
+        const QString &root = report.folder;
+        const bool inside = root == QLatin1String("/") || real.startsWith(root + QLatin1Char('/'));
+        if (real.isEmpty() || !inside || m_pageIndex.contains(real))
             continue;
         QUrl url(QStringLiteral("tavenor://curso"));
         url.setPath(QLatin1Char('/') + relative);

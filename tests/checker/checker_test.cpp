@@ -350,6 +350,29 @@ private slots:
                                              "lleva a un archivo especial que el visor no lee")}));
     }
 
+    void linksOutOfTheCourseAreNeverRead()
+    {
+        // A page of doc/ that is a link to a file outside the course is not
+        // one of its pages; a link to it leaves the course.
+        QTemporaryDir outside;
+        QFile secret(outside.path() + QStringLiteral("/secreto.htm"));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("<a href=\"nada.htm\">x</a>"); // would give an untitled-page warning and a broken link
+        secret.close();
+        QTemporaryDir dir;
+        Files files = cleanCourse();
+        files.insert(QStringLiteral("doc/primera.htm"), "<title>Primera lecci\xF3n</title>\n<a href=\"fuera.htm\">x</a>");
+        writeCourse(dir.path(), files);
+        QVERIFY(QFile::link(secret.fileName(), dir.path() + QStringLiteral("/doc/fuera.htm")));
+
+        const Run run = check({dir.path()});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(problemLines(run.out),
+                 (QStringList{QStringLiteral("doc/primera.htm:2: el enlace «fuera.htm» sale de la carpeta del curso "
+                                             "(el visor no abre nada fuera de ella)")}));
+        QCOMPARE(lastLine(run.out), QStringLiteral("0 errores, 1 aviso, 0 notas en 3 entradas y 4 páginas"));
+    }
+
     void jsonReport()
     {
         QTemporaryDir dir;
