@@ -99,6 +99,13 @@ std::optional<Problem> pageNameProblem(const QString &file, int line, const QStr
         return Problem{Severity::Error, QStringLiteral("empty-page-name"), file, line, name,
                        entry.isEmpty() ? QStringLiteral("la línea está vacía: su entrada no tiene página")
                                        : QStringLiteral("la línea está vacía: la entrada «%1» no tiene página").arg(entry)};
+    // A page list saved with LF line ends is one long entry.
+    const qsizetype lf = name.indexOf(QLatin1Char('\n'));
+    if (lf >= 0 && target.path.kind != CoursePath::Kind::File)
+        return Problem{Severity::Error, QStringLiteral("lf-line-ends"), file, line, name,
+                       QStringLiteral("la línea termina en LF sin CR, y el visor sólo corta las líneas de la lista "
+                                      "de páginas en CR: lee «%1» y lo que le sigue como un solo nombre de página")
+                           .arg(name.left(lf).remove(QLatin1Char('\r')))};
     QString code;
     const QString wrong = whereItLeads(target.path, addresses, suggestions, code);
     if (!wrong.isEmpty())

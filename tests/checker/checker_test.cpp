@@ -193,6 +193,11 @@ private slots:
             << QStringLiteral("paginas.txt:2: la página «temas/primera.htm» de la entrada «Primera lección» lleva a "
                               "«doc/temas/primera.htm», que no existe; ¿quería decir «doc/temas\\primera.htm»?")
             << 2 << 1;
+        QTest::newRow("page list with LF line ends")
+            << Files{{QStringLiteral("paginas.txt"), "inicio.htm\nprimera.htm\nsegunda.htm\n"}}
+            << QStringLiteral("paginas.txt:1: la línea termina en LF sin CR, y el visor sólo corta las líneas de la "
+                              "lista de páginas en CR: lee «inicio.htm» y lo que le sigue como un solo nombre de página")
+            << 2 << 1;
         QTest::newRow("page list line empty")
             << Files{{QStringLiteral("paginas.txt"), "inicio.htm\r\n\r\nsegunda.htm\r\n"}}
             << QStringLiteral("paginas.txt:2: la línea está vacía: la entrada «Primera lección» no tiene página")
