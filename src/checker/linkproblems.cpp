@@ -1,5 +1,7 @@
 #include "linkproblems.h"
 
+#include <algorithm>
+
 namespace tavenor::checker {
 
 namespace {
@@ -131,10 +133,10 @@ Problem firstPageProblem(const Target &target, const CourseAddresses &addresses,
     return {Severity::Error, QStringLiteral("missing-first-page"), QStringLiteral("doc/present.htm"), 0, {}, message};
 }
 
-bool hasAnchor(const QSet<QString> &anchors, const QString &fragment)
+bool hasAnchor(const QStringList &anchors, const QString &fragment)
 {
     return fragment.isEmpty() || fragment.compare(QLatin1String("top"), Qt::CaseInsensitive) == 0
-           || anchors.contains(fragment);
+           || std::binary_search(anchors.begin(), anchors.end(), fragment);
 }
 
 Problem anchorProblem(const QString &file, const PageRef &ref, const QString &targetFile)

@@ -5,7 +5,7 @@
 #include "problem.h"
 #include "suggestions.h"
 
-#include <QSet>
+#include <QStringList>
 
 #include <optional>
 
@@ -26,7 +26,7 @@ std::optional<Problem> pageNameProblem(const QString &file, int line, const QStr
 Problem firstPageProblem(const Target &target, const CourseAddresses &addresses, const Suggestions &suggestions);
 
 // Whether a page has the anchor a fragment names ("" and "top" need none).
-bool hasAnchor(const QSet<QString> &anchors, const QString &fragment);
+bool hasAnchor(const QStringList &anchors, const QString &fragment);
 
 Problem anchorProblem(const QString &file, const PageRef &ref, const QString &targetFile);
 Problem entryAnchorProblem(const QString &file, int line, const QString &name, const QString &targetFile);

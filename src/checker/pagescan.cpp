@@ -241,10 +241,10 @@ PageInfo scanPage(const QString &file, QByteArrayView bytes)
     bool baseSeen = false;
     forEachElement(parsed.root(), [&](const GumboElement &e) {
         if (const GumboAttribute *id = attribute(e, "id"))
-            page.anchors.insert(text(id->value));
+            page.anchors.append(text(id->value));
         if (e.tag == GUMBO_TAG_A) {
             if (const GumboAttribute *name = attribute(e, "name"))
-                page.anchors.insert(text(name->value));
+                page.anchors.append(text(name->value));
         }
         if (e.tag == GUMBO_TAG_TITLE && !titleSeen) {
             titleSeen = true;
@@ -268,6 +268,9 @@ PageInfo scanPage(const QString &file, QByteArrayView bytes)
                 page.refs.push_back({r.kind, text(a->value), int(a->value_start.line)});
         }
     });
+    page.anchors.sort();
+    page.anchors.erase(std::unique(page.anchors.begin(), page.anchors.end()), page.anchors.end());
+    page.anchors.squeeze();
     return page;
 }
 

@@ -3,7 +3,7 @@
 #include "problem.h"
 
 #include <QByteArrayView>
-#include <QSet>
+#include <QStringList>
 #include <QString>
 
 #include <vector>
@@ -27,7 +27,7 @@ struct PageRef {
 // What the checks need of one page.
 struct PageInfo {
     QString title;          // the document's title as the engine shows it (blanks collapsed)
-    QSet<QString> anchors;  // ids, and names of <a> elements
+    QStringList anchors;    // ids, and names of <a> elements: sorted, no duplicates (small per page)
     QString base;           // the <base href> as written, empty when none
     std::vector<PageRef> refs;
     Problems notes;         // about its encoding

@@ -166,10 +166,10 @@ private slots:
                                 "<body background=\"fondo.gif\"><a name=\"arriba\"></a>\n"
                                 "<p id=\"p1\"><a href=\"otra.htm#s\">x</a>\n<img\n src=\"img/a.png\">\n"
                                 "<iframe src=\"marco.htm\"></iframe><a>sin destino</a>\n"
-                                "<a href=\"dos&amp;tres.htm\">e</a></p></body></html>\n";
+                                "<a href=\"dos&amp;tres.htm\">e</a></p><div id=\"arriba\"></div></body></html>\n";
         const PageInfo page = checker::scanPage(QStringLiteral("doc/x.htm"), html);
         QCOMPARE(page.title, QStringLiteral("Una página")); // Windows-1252 page, blanks collapsed
-        QCOMPARE(page.anchors, (QSet<QString>{QStringLiteral("arriba"), QStringLiteral("p1")}));
+        QCOMPARE(page.anchors, (QStringList{QStringLiteral("arriba"), QStringLiteral("p1")}));
         QStringList refs;
         for (const PageRef &r : page.refs)
             refs.append(QStringLiteral("%1:%2:%3").arg(int(r.kind)).arg(r.line).arg(r.url));
