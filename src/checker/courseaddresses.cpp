@@ -85,7 +85,7 @@ Target CourseAddresses::resolveRef(const QUrl &base, const QString &href, RefKin
             return t;
         }
         t.kind = Target::Kind::Course;
-        t.url = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+        t.url = url; // its query and fragment play no part as a base
         t.path = resolvePath(url.path(QUrl::FullyEncoded));
         setFragment(t, url);
         return t;

@@ -128,7 +128,14 @@ private slots:
         const Run run = check({kDemoCourse});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(problemLines(run.out), QStringList());
-        QCOMPARE(lastLine(run.out), QStringLiteral("0 errores, 0 avisos, 0 notas en 33 entradas y 34 páginas"));
+        // Every line of the outline is an entry, every page of doc/ is checked.
+        QFile outline(kDemoCourse + QStringLiteral("/indices.dat"));
+        QVERIFY(outline.open(QIODevice::ReadOnly));
+        const qsizetype entries = outline.readAll().count("\r\n");
+        const qsizetype pages = QDir(kDemoCourse + QStringLiteral("/doc")).entryList({QStringLiteral("*.htm")}).size();
+        QCOMPARE(lastLine(run.out), QStringLiteral("0 errores, 0 avisos, 0 notas en %1 entradas y %2 páginas")
+                                        .arg(entries)
+                                        .arg(pages));
     }
 
     void defaultFolderIsTheCurrentOne()
