@@ -36,6 +36,28 @@ void forEachLine(QByteArrayView bytes, LineEnds ends, F line)
         line(number, bytes.sliced(start));
 }
 
+// Whether some multi-byte UTF-8 sequence stands in the bytes: a file
+// without one cannot be UTF-8 in part, which spares the line-by-line look.
+bool hasUtf8Sequence(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char b = p[i];
+        if (b < 0xC2 || b > 0xF4)
+            continue;
+        const int length = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (i + length > n)
+            return false;
+        bool sequence = true;
+        for (int k = 1; k < length && sequence; ++k)
+            sequence = (p[i + k] & 0xC0) == 0x80;
+        if (sequence && course::isValidUtf8(bytes.sliced(i, length)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Problems encodingNotes(const QString &file, QByteArrayView bytes, LineEnds ends)
@@ -47,7 +69,7 @@ Problems encodingNotes(const QString &file, QByteArrayView bytes, LineEnds ends)
         notes.push_back({Severity::Note, QStringLiteral("byte-order-mark"), file, 1, {},
                          QStringLiteral("el archivo empieza por una marca de orden de bytes (BOM)")});
     }
-    if (isAscii(bytes) || course::isValidUtf8(bytes))
+    if (isAscii(bytes) || course::isValidUtf8(bytes) || !hasUtf8Sequence(bytes))
         return notes;
 
     int firstBad = 0;

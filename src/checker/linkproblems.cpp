@@ -66,6 +66,10 @@ Problem caseNote(const QString &file, int line, const QString &link, const QStri
 std::optional<Problem> refProblem(const QString &file, const PageRef &ref, const Target &target,
                                   const CourseAddresses &addresses, const Suggestions &suggestions)
 {
+    if (target.kind == Target::Kind::Ignored || target.kind == Target::Kind::External
+        || (target.kind == Target::Kind::Course && target.path.kind == CoursePath::Kind::File
+            && !target.path.caseInsensitive))
+        return std::nullopt; // the common cases, before any text is made
     const QString what = QStringLiteral("%1 «%2»").arg(noun(ref.kind), ref.url);
     switch (target.kind) {
     case Target::Kind::Ignored:
@@ -95,6 +99,8 @@ std::optional<Problem> pageNameProblem(const QString &file, int line, const QStr
                                        const Target &target, const CourseAddresses &addresses,
                                        const Suggestions &suggestions)
 {
+    if (target.path.kind == CoursePath::Kind::File && !target.path.caseInsensitive)
+        return std::nullopt; // the common case, before any text is made
     const QString what = entry.isEmpty() ? QStringLiteral("la página «%1»").arg(name)
                                          : QStringLiteral("la página «%1» de la entrada «%2»").arg(name, entry);
     if (name.isEmpty())
