@@ -97,7 +97,9 @@ private slots:
         QTest::addColumn<QStringList>("menu");
         QTest::newRow("Archivo") << "ToolButton1" << "Archivo"
                                  << QStringList{"&Imprimir", "-", "Acerca &de ..", "-", "&Cerrar"};
-        QTest::newRow("Ir a") << "ToolButton6" << "&Ir a.." << QStringList{"&Avanzar", "&Retroceder"};
+        // The reader's tools come after the two commands, behind a separator.
+        QTest::newRow("Ir a") << "ToolButton6" << "&Ir a.."
+                              << QStringList{"&Avanzar", "&Retroceder", "-", "&Buscar en la página"};
         QTest::newRow("Editor") << "ToolButton7" << "&Editor" << QStringList{"&Ejecutar"};
         QTest::newRow("Cerrar") << "ToolButton8" << "&Cerrar" << QStringList{};
     }
