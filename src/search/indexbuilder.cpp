@@ -4,8 +4,13 @@
 #include "pagetext.h"
 
 #include <QElapsedTimer>
-#include <QFile>
+#include <QThread>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace tavenor::search {
@@ -17,15 +22,8 @@ constexpr qint64 kMaxPageBytes = 8 * 1024 * 1024;
 // How often the pages indexed so far are made visible to searches.
 constexpr qint64 kCommitEveryMs = 1000;
 constexpr int kFirstCommitPages = 500;
-
-PageText readPage(const QString &path, bool &ok)
-{
-    QFile file(path);
-    ok = file.open(QIODevice::ReadOnly);
-    if (!ok)
-        return {};
-    return extractPageText(file.read(kMaxPageBytes));
-}
+// Documents made and waiting for the writer.
+constexpr size_t kQueueLength = 256;
 
 } // namespace
 
@@ -103,28 +101,87 @@ bool IndexBuilder::run(const CourseSnapshot &course)
     for (Xapian::docid id : stale)
         store.remove(id);
 
+    // Reading and parsing pages and making their documents runs on every core; this thread
+    // writes the documents, in the order they come.
+    struct Made {
+        const Todo *item;
+        std::optional<Xapian::Document> doc; // empty: the page could not be read
+    };
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::condition_variable room;
+    std::deque<Made> queue;
+    std::atomic<size_t> next{0};
+    std::atomic_bool stop{false};
+    int producersLeft = std::max(1, QThread::idealThreadCount());
+    const auto produce = [&] {
+        DocumentMaker maker;
+        for (size_t i; !stop.load(std::memory_order_relaxed) && (i = next++) < todo.size();) {
+            Made made{&todo[i], std::nullopt};
+            try {
+                bool readable = false;
+                const PageText text = readPageText(todo[i].page->path, kMaxPageBytes, &readable);
+                if (readable)
+                    made.doc = maker.make(*todo[i].page, text);
+            } catch (const std::exception &) {
+            } catch (const Xapian::Error &) {
+            }
+            std::unique_lock lock(mutex);
+            room.wait(lock, [&] { return queue.size() < kQueueLength || stop.load(); });
+            queue.push_back(std::move(made));
+            ready.notify_one();
+        }
+        std::lock_guard lock(mutex);
+        --producersLeft;
+        ready.notify_one();
+    };
+    std::vector<std::thread> producers;
+    for (int t = producersLeft; t > 0; --t)
+        producers.emplace_back(produce);
+    const auto stopProducers = [&] {
+        stop = true;
+        room.notify_all();
+        for (std::thread &t : producers)
+            t.join();
+        producers.clear();
+    };
+
     QElapsedTimer sinceCommit;
     sinceCommit.start();
     int done = 0;
-    for (const Todo &item : todo) {
-        if (cancelled()) {
-            store.commit();
-            return false;
+    try {
+        for (;;) {
+            std::unique_lock lock(mutex);
+            ready.wait(lock, [&] { return !queue.empty() || producersLeft == 0; });
+            if (queue.empty())
+                break;
+            Made made = std::move(queue.front());
+            queue.pop_front();
+            room.notify_one();
+            lock.unlock();
+
+            if (cancelled()) {
+                stopProducers();
+                store.commit();
+                return false;
+            }
+            if (made.doc)
+                store.put(*made.doc, made.item->replace);
+            else if (made.item->replace)
+                store.remove(made.item->replace); // gone since the check: the next check sees it again
+            ++done;
+            if ((done == kFirstCommitPages && done < total) || sinceCommit.elapsed() >= kCommitEveryMs) {
+                store.commit();
+                sinceCommit.restart();
+                Q_EMIT progress(done, total);
+                Q_EMIT committed();
+            }
         }
-        bool readable = false;
-        const PageText text = readPage(item.page->path, readable);
-        if (readable)
-            store.put(*item.page, text, item.replace);
-        else if (item.replace)
-            store.remove(item.replace); // gone since the check: the next check sees it again
-        ++done;
-        if ((done == kFirstCommitPages && done < total) || sinceCommit.elapsed() >= kCommitEveryMs) {
-            store.commit();
-            sinceCommit.restart();
-            Q_EMIT progress(done, total);
-            Q_EMIT committed();
-        }
+    } catch (...) {
+        stopProducers();
+        throw;
     }
+    stopProducers();
     store.setComplete(true);
     store.commit();
     Q_EMIT progress(total, total);

@@ -18,6 +18,10 @@ std::string layout::uniqueTerm(const QString &path)
 
 namespace {
 
+// The index is a cache: a crash can leave it damaged, and a damaged index is rebuilt. So no
+// fsync at each commit, which would cost more than the indexing itself.
+constexpr int kWriteFlags = Xapian::DB_NO_SYNC;
+
 std::string utf8(const QString &s)
 {
     const QByteArray b = s.toUtf8();
@@ -28,7 +32,7 @@ Xapian::WritableDatabase create(const QString &folder, const QString &courseRoot
 {
     IndexStore::discard(folder);
     QDir().mkpath(folder);
-    Xapian::WritableDatabase db(utf8(folder).c_str(), Xapian::DB_CREATE_OR_OVERWRITE | Xapian::DB_BACKEND_GLASS);
+    Xapian::WritableDatabase db(utf8(folder).c_str(), Xapian::DB_CREATE_OR_OVERWRITE | Xapian::DB_BACKEND_GLASS | kWriteFlags);
     db.set_metadata(layout::kFormatKey, layout::kFormat);
     db.set_metadata(layout::kCourseKey, utf8(courseRoot));
     db.commit();
@@ -66,7 +70,7 @@ IndexStore::IndexStore(const QString &folder, const QString &courseRoot)
 {
     if (looksValid(folder, courseRoot)) {
         try {
-            m_db = Xapian::WritableDatabase(utf8(folder), Xapian::DB_OPEN);
+            m_db = Xapian::WritableDatabase(utf8(folder), Xapian::DB_OPEN | kWriteFlags);
         } catch (const Xapian::DatabaseLockError &) {
             throw;
         } catch (const Xapian::Error &) {
@@ -77,8 +81,6 @@ IndexStore::IndexStore(const QString &folder, const QString &courseRoot)
         m_db = create(folder, courseRoot);
         m_fresh = true;
     }
-    m_terms.set_stemmer(Xapian::Stem(kStemLanguage));
-    m_terms.set_stemming_strategy(Xapian::TermGenerator::STEM_ALL);
 }
 
 QHash<QString, IndexStore::Record> IndexStore::records(std::vector<Xapian::docid> *extra) const
@@ -106,29 +108,32 @@ QHash<QString, IndexStore::Record> IndexStore::records(std::vector<Xapian::docid
     return out;
 }
 
-void IndexStore::put(const CatalogPage &page, const PageText &text, Xapian::docid replace)
+DocumentMaker::DocumentMaker()
+{
+    m_terms.set_stemmer(Xapian::Stem(kStemLanguage));
+    m_terms.set_stemming_strategy(Xapian::TermGenerator::STEM_ALL);
+}
+
+Xapian::Document DocumentMaker::make(const CatalogPage &page, const PageText &text)
 {
     Xapian::Document doc;
     m_terms.set_document(doc);
     m_terms.index_text_without_positions(utf8(foldAccents(page.outlineText)), layout::kTitleWeight);
-    m_terms.increase_termpos();
     m_terms.index_text_without_positions(utf8(foldAccents(text.title)), layout::kTitleWeight);
-    m_terms.increase_termpos();
     m_terms.index_text_without_positions(utf8(foldAccents(text.headings)), layout::kHeadingWeight);
-    m_terms.increase_termpos();
     m_terms.index_text_without_positions(utf8(foldAccents(text.body)));
-
-    const std::string unique = layout::uniqueTerm(page.path);
-    doc.add_boolean_term(unique);
+    doc.add_boolean_term(layout::uniqueTerm(page.path));
     doc.add_value(layout::kPathSlot, utf8(page.path));
     doc.add_value(layout::kStampSlot, page.stamp().toStdString());
-    QString kept = text.headings + QLatin1Char(layout::kFieldSeparator) + text.body;
-    kept.truncate(layout::kKeptTextChars);
-    doc.set_data(utf8(text.title + QLatin1Char(layout::kFieldSeparator) + kept));
+    return doc;
+}
+
+void IndexStore::put(const Xapian::Document &doc, Xapian::docid replace)
+{
     if (replace)
         m_db.replace_document(replace, doc);
     else
-        m_db.replace_document(unique, doc);
+        m_db.add_document(doc);
 }
 
 void IndexStore::remove(Xapian::docid id)

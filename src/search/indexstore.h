@@ -19,12 +19,9 @@ inline constexpr char kFormatKey[] = "tavenor.search.format";
 inline constexpr char kFormat[] = "tavenor-search 1";
 inline constexpr char kCourseKey[] = "tavenor.search.course";
 inline constexpr char kCompleteKey[] = "tavenor.search.complete"; // "1" once an update ended
-inline constexpr char kFieldSeparator = '\x1f';   // between title, headings and body in the data
 // Within-document weights: a word in a title counts as this many words of body text.
 inline constexpr unsigned kTitleWeight = 6;
 inline constexpr unsigned kHeadingWeight = 3;
-// The page text kept for snippets.
-inline constexpr qsizetype kKeptTextChars = 6000;
 std::string uniqueTerm(const QString &path);
 } // namespace layout
 
@@ -45,8 +42,8 @@ public:
     // none) are listed in `extra` so they can be removed.
     QHash<QString, Record> records(std::vector<Xapian::docid> *extra = nullptr) const;
 
-    // Adds the page, or replaces document `replace`.
-    void put(const CatalogPage &page, const PageText &text, Xapian::docid replace = 0);
+    // Adds a page's document (DocumentMaker), or replaces document `replace` by it.
+    void put(const Xapian::Document &doc, Xapian::docid replace = 0);
     void remove(Xapian::docid id);
     void commit();
     void setComplete(bool complete);
@@ -62,8 +59,19 @@ private:
     static bool looksValid(const QString &folder, const QString &courseRoot);
 
     Xapian::WritableDatabase m_db;
-    Xapian::TermGenerator m_terms;
     bool m_fresh = false;
+};
+
+// Makes the index document of a page: its words (titles and headings weighted above the body),
+// its path and its stamp. The page text itself is not kept: snippets are taken from the page
+// file when it is shown, so the index stays small and quick to write. One maker per thread.
+class DocumentMaker {
+public:
+    DocumentMaker();
+    Xapian::Document make(const CatalogPage &page, const PageText &text);
+
+private:
+    Xapian::TermGenerator m_terms;
 };
 
 } // namespace tavenor::search

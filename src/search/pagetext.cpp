@@ -2,6 +2,8 @@
 
 #include "coursetext.h"
 
+#include <QFile>
+
 #include <gumbo.h>
 
 #include <memory>
@@ -133,6 +135,17 @@ PageText extractPageText(QByteArrayView html)
     page.headings = page.headings.simplified();
     page.body = page.body.simplified();
     return page;
+}
+
+PageText readPageText(const QString &path, qint64 maxBytes, bool *ok)
+{
+    QFile file(path);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (ok)
+        *ok = opened;
+    if (!opened)
+        return {};
+    return extractPageText(file.read(maxBytes));
 }
 
 } // namespace tavenor::search

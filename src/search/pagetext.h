@@ -17,4 +17,8 @@ struct PageText {
 // Windows), as the viewer reads them. Any bytes are accepted: a page is untrusted input.
 PageText extractPageText(QByteArrayView html);
 
+// The text of the page file at `path`, from at most its first `maxBytes`; `ok` false when the
+// file cannot be read.
+PageText readPageText(const QString &path, qint64 maxBytes, bool *ok = nullptr);
+
 } // namespace tavenor::search

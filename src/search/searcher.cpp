@@ -2,6 +2,7 @@
 
 #include "coursecatalog.h"
 #include "indexstore.h"
+#include "pagetext.h"
 #include "snippet.h"
 #include "textfold.h"
 
@@ -27,6 +28,8 @@ QString fromUtf8(const std::string &s)
 // Enough candidates to fill `limit` hits when some documents are of pages the outline no
 // longer names (removed from the index by the update under way).
 constexpr Xapian::doccount kSpare = 32;
+// Snippets are taken from the beginning of a page: a huge page costs no more than this.
+constexpr qint64 kSnippetPageBytes = 512 * 1024;
 
 QStringList splitWords(const QString &text)
 {
@@ -145,14 +148,11 @@ SearchResults Searcher::run(const QString &text, const CourseCatalog &catalog, i
         hit.entry = page->entries.first();
         hit.title = catalog.title(hit.entry);
         hit.place = catalog.place(hit.entry);
-        // The kept text: title, headings and body, apart.
-        const QString data = fromUtf8(doc.get_data());
-        const QStringList parts = data.split(QLatin1Char(layout::kFieldSeparator));
-        const QString pageTitle = parts.value(0);
-        const QString kept = parts.mid(1).join(QLatin1Char(' '));
-        Snippet snippet = makeSnippet(kept, matches);
+        // The snippet comes from the page as it is now.
+        const PageText text = readPageText(page->path, kSnippetPageBytes);
+        Snippet snippet = makeSnippet(text.headings + QLatin1Char(' ') + text.body, matches);
         // A hit in the titles only still tells the page which words to highlight.
-        const Snippet inTitles = makeSnippet(page->outlineText + QLatin1Char(' ') + pageTitle, matches);
+        const Snippet inTitles = makeSnippet(page->outlineText + QLatin1Char(' ') + text.title, matches);
         for (const QString &w : inTitles.words) {
             if (!snippet.words.contains(w, Qt::CaseInsensitive))
                 snippet.words.append(w);
