@@ -2,11 +2,12 @@
 // nothing, the up-to-date check with nothing changed, an update after a few pages changed, and
 // queries to the first ten results. Prints figures; never fails on a timing.
 //
-//   search_bench [PAGES] [WORK_FOLDER]
+//   search_bench [PAGES] [WORK_FOLDER] [again]
 // The course is generated once in WORK_FOLDER (default: a folder under /tmp) and reused.
 
 #include "coursefiles.h"
 #include "coursesearch.h"
+#include "indexstore.h"
 #include "outlinemodel.h"
 #include "searchgen.h"
 
@@ -126,8 +127,11 @@ int main(int argc, char **argv)
     std::printf("course files loaded: %lld entries in %.0f ms\n", (long long)course.outline.size(),
                 clock.nsecsElapsed() / 1e6);
 
-    QDir(indexRoot).removeRecursively();
-    {
+    // "again" as third argument keeps the index of an earlier run and times the rest.
+    const bool again = argc > 3 && QByteArray(argv[3]) == "again";
+    if (!again)
+        QDir(indexRoot).removeRecursively();
+    if (!again) {
         CourseSearch search(course, indexRoot);
         const UpdateFigures f = waitForUpdate(search, QStringLiteral("planeta"));
         std::printf("index from nothing: %d pages in %.2f s (%.0f pages/s), %.2f s of processor time "
@@ -141,6 +145,23 @@ int main(int argc, char **argv)
         const UpdateFigures f = waitForUpdate(search, QStringLiteral("planeta"));
         std::printf("up-to-date check, nothing changed (new start, run %d): %.3f s (%.3f s processor), "
                     "%d pages to index\n", run + 1, f.seconds, f.cpu, f.pages);
+    }
+
+    {
+        // The parts of a check, one by one.
+        QElapsedTimer t;
+        t.start();
+        const auto catalog = CourseCatalog::build(course);
+        const double catalogMs = t.nsecsElapsed() / 1e6;
+        t.restart();
+        const QString folder = IndexStore::folderFor(indexRoot, catalog->root());
+        IndexStore store(folder, catalog->root());
+        const double openMs = t.nsecsElapsed() / 1e6;
+        t.restart();
+        const auto records = store.records();
+        std::printf("check parts: course resolved and examined %.0f ms (%zu pages), index opened and "
+                    "validated %.0f ms, records read %.0f ms (%lld)\n", catalogMs, catalog->pages().size(),
+                    openMs, t.nsecsElapsed() / 1e6, (long long)records.size());
     }
 
     CourseSearch search(course, indexRoot);

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +54,7 @@ public:
 
     void writePage(const QString &name, const QByteArray &html)
     {
+        QDir(folder()).mkpath(QFileInfo(QStringLiteral("doc/") + name).path());
         write(QStringLiteral("doc/") + name, html);
     }
 

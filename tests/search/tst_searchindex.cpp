@@ -1,6 +1,7 @@
 // The course index without widgets: page text, stemming and accents, ranking, incremental
 // updates and a damaged index, each through CourseSearch as the window uses it.
 
+#include "courseaddress.h"
 #include "coursesearch.h"
 #include "pagetext.h"
 #include "searchfixture.h"
@@ -9,6 +10,7 @@
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QTest>
 
 #include <memory>
@@ -101,6 +103,7 @@ private Q_SLOTS:
     void hitShowsTitlePlaceAndSnippet();
     void updatesJustWhatChanged();
     void outlineChangeReindexesItsPage();
+    void catalogAgreesWithTheResolver();
     void damagedIndexRebuilt_data();
     void damagedIndexRebuilt();
     void keptInItsOwnCacheFolder();
@@ -284,6 +287,61 @@ void SearchIndexTest::outlineChangeReindexesItsPage()
     QCOMPARE(harness.waitForUpdate(), 1);
     QCOMPARE(harness.entries(u"mesopotamia"_qs), QList<int>{5});
     QCOMPARE(harness.search->search(u"mesopotamia"_qs).hits.value(0).title, u"Mesopotamia"_qs);
+}
+
+void SearchIndexTest::catalogAgreesWithTheResolver()
+{
+    // Page names of every kind the resolver handles: plain names take a short road in the
+    // catalog, and that road must lead where the resolver leads.
+    const QByteArray html = page("P", "<p>x</p>");
+    CourseFixture course({
+        {"plain", "tema1/leccion.htm", html},
+        {"case", "TEMA1/Leccion.htm", {}},
+        {"percent", "tema1/lecci%C3%B3n%20dos.htm", {}},
+        {"space and accent", "tema1/lección dos.htm", {}},
+        {"fragment", "tema1/leccion.htm#parte", {}},
+        {"query", "tema1/leccion.htm?x=1", {}},
+        {"dots", "tema2/../tema1/./leccion.htm", {}},
+        {"backslash", "tema1\\leccion.htm", {}},
+        {"linked folder", "enlace/leccion.htm", {}},
+        {"linked file", "tema1/enlace.htm", {}},
+        {"link out", "fuera/passwd", {}},
+        {"climbing to the course folder", "../indices.dat", {}},
+        {"climbing out", "../../etc/passwd", {}},
+        {"a folder", "tema1", {}},
+        {"missing", "tema1/nada.htm", {}},
+        {"empty", "", {}},
+        {"double slash", "tema1//leccion.htm", {}},
+    });
+    const QString docs = course.folder() + u"/doc"_qs;
+    QDir(docs).mkpath(u"tema2"_qs);
+    course.writePage(u"tema1/lección dos.htm"_qs, html);
+    QVERIFY(QFile::link(docs + u"/tema1"_qs, docs + u"/enlace"_qs));
+    QVERIFY(QFile::link(docs + u"/tema1/leccion.htm"_qs, docs + u"/tema1/enlace.htm"_qs));
+    QVERIFY(QFile::link(u"/etc"_qs, docs + u"/fuera"_qs));
+
+    const CourseSnapshot snapshot = course.snapshot();
+    const auto catalog = CourseCatalog::build(snapshot);
+    const tavenor::CourseAddressResolver resolver(course.folder());
+    for (int entry = 0; entry < snapshot.pages.size(); ++entry) {
+        const QString &name = snapshot.pages.at(entry);
+        const QUrl url(CourseCatalog::pageAddress(name));
+        const tavenor::CoursePath target = resolver.resolve(url.path(QUrl::FullyEncoded));
+        QString expected = target.kind == tavenor::CoursePath::Kind::File ? target.path : QString();
+        QString got;
+        for (const CatalogPage &p : catalog->pages()) {
+            if (p.entries.contains(entry))
+                got = p.path;
+        }
+        QVERIFY2(got == expected, qPrintable(name + u": "_qs + got + u" != "_qs + expected));
+    }
+    // The plain name, its other spellings and the links inside the course are one page; "lección
+    // dos" another, and "../indices.dat" a file of the course too (the course folder is the root
+    // of the addresses); the rest lead nowhere.
+    QCOMPARE(catalog->pages().size(), size_t(3));
+    QVERIFY(catalog->find(QFileInfo(course.folder() + u"/indices.dat"_qs).canonicalFilePath()));
+    QCOMPARE(catalog->find(QFileInfo(docs + u"/tema1/leccion.htm"_qs).canonicalFilePath())->entries,
+             (QList<int>{0, 1, 4, 5, 6, 7, 8, 9, 16}));
 }
 
 void SearchIndexTest::damagedIndexRebuilt_data()
