@@ -141,7 +141,8 @@ SearchResults CourseSearch::search(const QString &text, int limit)
     SearchResults results;
     if (d->catalog)
         results = d->searcher.search(text, *d->catalog, limit);
-    results.partial = isPartial();
+    // Before the first check has read the course, entries cannot be told yet.
+    results.partial = isPartial() || !d->catalog;
     return results;
 }
 

@@ -53,8 +53,19 @@ bool isHeading(GumboTag tag)
         || tag == GUMBO_TAG_H4 || tag == GUMBO_TAG_H5 || tag == GUMBO_TAG_H6;
 }
 
+// Parse errors are not wanted: a messy page should cost no more than a clean one.
+const GumboOptions &parseOptions()
+{
+    static const GumboOptions options = [] {
+        GumboOptions o = kGumboDefaultOptions;
+        o.max_errors = 0;
+        return o;
+    }();
+    return options;
+}
+
 struct OutputDeleter {
-    void operator()(GumboOutput *output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
+    void operator()(GumboOutput *output) const { gumbo_destroy_output(&parseOptions(), output); }
 };
 
 void appendText(QString &to, const char *utf8)
@@ -74,7 +85,7 @@ PageText extractPageText(QByteArrayView html)
         utf8 = course::decodeCourseText(html).toUtf8();
 
     std::unique_ptr<GumboOutput, OutputDeleter> output(
-        gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size())));
+        gumbo_parse_with_options(&parseOptions(), utf8.constData(), size_t(utf8.size())));
     PageText page;
     if (!output)
         return page;

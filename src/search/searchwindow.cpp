@@ -95,7 +95,10 @@ SearchWindow::SearchWindow(const QString &courseFolder, QList<OutlineItem> outli
     connect(m_list, &QListView::doubleClicked, this, &SearchWindow::chooseCurrent);
 
     connect(m_search, &CourseSearch::progressChanged, this, &SearchWindow::updateProgress);
-    connect(m_search, &CourseSearch::updateFinished, this, &SearchWindow::updateProgress);
+    connect(m_search, &CourseSearch::updateFinished, this, [this](bool ok, const QString &message) {
+        m_problem = ok ? QString() : message;
+        updateProgress();
+    });
     // More of the course searchable: show the reader what it adds to the words already typed.
     connect(m_search, &CourseSearch::indexChanged, this, [this] {
         if (!m_field->text().trimmed().isEmpty() && !m_typing->isActive())
@@ -164,6 +167,8 @@ void SearchWindow::runSearch()
                                                     : tr("%1 resultados").arg(results.hits.size());
     if (results.partial)
         status += QLatin1Char(' ') + tr("(resultados parciales: el índice aún se está construyendo)");
+    if (!m_problem.isEmpty())
+        status += QLatin1Char(' ') + m_problem;
     m_status->setText(status);
     if (m_model->rowCount() > 0) {
         const int row = sameQuery && previousRow >= 0 ? std::min(previousRow, m_model->rowCount() - 1) : 0;

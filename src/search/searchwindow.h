@@ -60,6 +60,7 @@ private:
     QStandardItemModel *m_model;
     QTimer *m_typing;
     QString m_shownQuery; // the query the list shows
+    QString m_problem;    // why the index could not be brought up to date, if it could not
 };
 
 } // namespace tavenor::search

@@ -70,7 +70,8 @@ void SearchWindowTest::init()
     QSignalSpy finished(&m_window->search(), &CourseSearch::updateFinished);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QVERIFY(finished.wait(20000));
+    // The update may well end while the window is being shown.
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
     QCOMPARE(m_window->windowTitle(), u"Buscar en el curso"_qs);
 }
 
