@@ -125,6 +125,9 @@ Xapian::Document DocumentMaker::make(const CatalogPage &page, const PageText &te
     doc.add_boolean_term(layout::uniqueTerm(page.path));
     doc.add_value(layout::kPathSlot, utf8(page.path));
     doc.add_value(layout::kStampSlot, page.stamp().toStdString());
+    // The generator holds a handle to the document, and Xapian's handles count their users
+    // without atomics: let go of it here, before the document goes to the writer's thread.
+    m_terms.set_document(Xapian::Document());
     return doc;
 }
 

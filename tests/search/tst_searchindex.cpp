@@ -101,6 +101,7 @@ private Q_SLOTS:
     void titleRankedOverBody_data();
     void titleRankedOverBody();
     void hitShowsTitlePlaceAndSnippet();
+    void answersWhileBuilding();
     void updatesJustWhatChanged();
     void outlineChangeReindexesItsPage();
     void catalogAgreesWithTheResolver();
@@ -241,6 +242,35 @@ void SearchIndexTest::hitShowsTitlePlaceAndSnippet()
     QCOMPARE(harness.waitForUpdate(), 1);
     const QString html = harness.search->search(u"supernova"_qs).hits.value(0).snippetHtml;
     QVERIFY2(html.contains(u"&lt;img src=x&gt;"_qs) && !html.contains(u"<img"_qs), qPrintable(html));
+}
+
+void SearchIndexTest::answersWhileBuilding()
+{
+    // Enough pages for the index to be written in parts.
+    std::vector<FixturePage> pages;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        pages.push_back({"Lecci\xf3n " + n, "leccion" + n + ".htm", page("L", "<p>Los planetas " + n + ".</p>")});
+    }
+    CourseFixture course(std::move(pages));
+    CourseSearch search(course.snapshot(), course.indexRoot());
+    QSignalSpy finished(&search, &CourseSearch::updateFinished);
+    bool seen = false;
+    connect(&search, &CourseSearch::progressChanged, this, [&](int done, int total) {
+        if (seen || done == 0 || done >= total)
+            return;
+        seen = true;
+        // Part of the course is written: what is there is found, and said to be partial.
+        const SearchResults partial = search.search(u"planeta"_qs, 10);
+        QVERIFY(search.isUpdating());
+        QVERIFY(partial.partial);
+        QCOMPARE(partial.hits.size(), 10);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+    QVERIFY(seen);
+    const SearchResults whole = search.search(u"planeta 2999"_qs, 10);
+    QVERIFY(!whole.partial);
+    QCOMPARE(whole.hits.value(0).entry, 2999);
 }
 
 void SearchIndexTest::updatesJustWhatChanged()
