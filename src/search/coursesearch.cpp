@@ -12,6 +12,11 @@
 
 namespace tavenor::search {
 
+namespace {
+// An index that cannot be rebuilt (a full disk, say) is not thrown away at every keystroke.
+constexpr qint64 kDamagedQuietMs = 3000;
+} // namespace
+
 class CourseSearch::Impl {
 public:
     CourseSnapshot course;
@@ -27,6 +32,7 @@ public:
     int done = 0;
     int total = -1;
     QElapsedTimer sinceUpdate; // since the last update ended
+    QElapsedTimer sinceRebuild; // since a damaged index was last thrown away
 
     explicit Impl(QString f)
         : folder(f)
@@ -46,6 +52,7 @@ CourseSearch::CourseSearch(CourseSnapshot course, const QString &indexRoot, QObj
     d = std::make_unique<Impl>(IndexStore::folderFor(root, courseRoot));
     d->course = std::move(course);
     d->complete = d->searcher.indexComplete();
+    d->searcher.takeDamaged(); // the first update checks the index anyway
 
     d->builder = new IndexBuilder(d->folder, &d->cancel);
     d->builder->moveToThread(&d->thread);
@@ -113,15 +120,16 @@ void CourseSearch::refreshIfIdle(int quietMs)
     start();
 }
 
-void CourseSearch::start()
+void CourseSearch::start(bool discardFirst)
 {
     d->updating = true;
     d->again = false;
     d->done = 0;
     d->total = -1;
     IndexBuilder *builder = d->builder;
-    QMetaObject::invokeMethod(builder, [builder, course = d->course] { builder->update(course); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(builder, [builder, course = d->course, discardFirst] {
+        builder->update(course, discardFirst);
+    }, Qt::QueuedConnection);
 }
 
 void CourseSearch::onFinished(bool ok, const QString &message)
@@ -130,6 +138,9 @@ void CourseSearch::onFinished(bool ok, const QString &message)
     d->sinceUpdate.start();
     // Also when another copy of the program holds the index: it may be complete all the same.
     d->complete = ok || d->searcher.indexComplete();
+    // What a search found before this update is not news: the update checked the index.
+    if (ok)
+        d->searcher.takeDamaged();
     Q_EMIT indexChanged();
     Q_EMIT updateFinished(ok, message);
     if (d->again)
@@ -141,6 +152,12 @@ SearchResults CourseSearch::search(const QString &text, int limit)
     SearchResults results;
     if (d->catalog)
         results = d->searcher.search(text, *d->catalog, limit);
+    // Never trusted when damaged: built afresh (unless an update is at work on it already).
+    if (d->searcher.takeDamaged() && !d->updating
+        && (!d->sinceRebuild.isValid() || d->sinceRebuild.elapsed() > kDamagedQuietMs)) {
+        d->sinceRebuild.start();
+        start(true);
+    }
     // Before the first check has read the course, entries cannot be told yet.
     results.partial = isPartial() || !d->catalog;
     return results;

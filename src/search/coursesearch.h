@@ -69,7 +69,7 @@ Q_SIGNALS:
     void updateFinished(bool ok, const QString &message);
 
 private:
-    void start();
+    void start(bool discardFirst = false);
     void onFinished(bool ok, const QString &message);
 
     class Impl;

@@ -33,8 +33,12 @@ IndexBuilder::IndexBuilder(QString folder, const std::atomic_bool *cancel)
 {
 }
 
-void IndexBuilder::update(const CourseSnapshot &course)
+void IndexBuilder::update(const CourseSnapshot &course, bool discardFirst)
 {
+    if (discardFirst) {
+        IndexStore::discard(m_folder);
+        Q_EMIT reset();
+    }
     // A damaged index can also show itself while it is being updated: it is thrown away and
     // built afresh once.
     for (int attempt = 0; attempt < 2; ++attempt) {

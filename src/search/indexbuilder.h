@@ -19,8 +19,9 @@ public:
     IndexBuilder(QString folder, const std::atomic_bool *cancel);
 
     // One up-to-date check and update. Emits catalogReady, progress (0..total), committed after
-    // each part written, and finished at the end (not when cancelled).
-    void update(const CourseSnapshot &course);
+    // each part written, and finished at the end (not when cancelled). `discardFirst` throws the
+    // index away first (a search found it damaged).
+    void update(const CourseSnapshot &course, bool discardFirst = false);
 
 Q_SIGNALS:
     void catalogReady(std::shared_ptr<const tavenor::search::CourseCatalog> catalog);

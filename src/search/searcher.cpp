@@ -54,13 +54,19 @@ bool Searcher::open()
             m_db->reopen();
         } else {
             Xapian::Database db(utf8(m_folder));
-            if (db.get_metadata(layout::kFormatKey) != layout::kFormat)
+            if (db.get_metadata(layout::kFormatKey) != layout::kFormat) {
+                m_damaged = true; // not ours
                 return false;
+            }
             m_db = std::move(db);
         }
         return true;
+    } catch (const Xapian::DatabaseNotFoundError &) {
+        m_db.reset(); // not written yet
+        return false;
     } catch (const Xapian::Error &) {
         m_db.reset();
+        m_damaged = true;
         return false;
     }
 }
@@ -101,6 +107,13 @@ SearchResults Searcher::search(const QString &text, const CourseCatalog &catalog
             return run(text, catalog, limit);
         } catch (const Xapian::DatabaseModifiedError &) {
             continue;
+        } catch (const Xapian::DatabaseOpeningError &) {
+            m_db.reset(); // being replaced by the writer, most likely
+        } catch (const Xapian::DatabaseError &) {
+            // The index opened but could not be read: damaged.
+            m_db.reset();
+            m_damaged = true;
+            break;
         } catch (const Xapian::Error &) {
             m_db.reset();
         }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 #include <xapian.h>
 
@@ -24,6 +25,8 @@ public:
     void reset() { m_db.reset(); }
     // Whether the last finished update left the whole course indexed.
     bool indexComplete();
+    // Whether a search found the index damaged since the last call.
+    bool takeDamaged() { return std::exchange(m_damaged, false); }
 
 private:
     bool open();
@@ -34,6 +37,7 @@ private:
     std::optional<Xapian::Database> m_db;
     Xapian::Stem m_stem;
     Xapian::SimpleStopper m_stopper;
+    bool m_damaged = false;
 };
 
 } // namespace tavenor::search

@@ -107,6 +107,7 @@ private Q_SLOTS:
     void catalogAgreesWithTheResolver();
     void damagedIndexRebuilt_data();
     void damagedIndexRebuilt();
+    void damagedWhileOpenRebuilt();
     void keptInItsOwnCacheFolder();
 };
 
@@ -425,6 +426,26 @@ void SearchIndexTest::damagedIndexRebuilt()
     }
     SearchHarness harness(course);
     QCOMPARE(harness.waitForUpdate(), 6); // every page indexed anew
+    QCOMPARE(harness.entries(u"nebulosa"_qs), QList<int>{0});
+    QCOMPARE(harness.entries(u"astronomia"_qs), QList<int>{5});
+}
+
+void SearchIndexTest::damagedWhileOpenRebuilt()
+{
+    CourseFixture course(astronomyCourse());
+    SearchHarness harness(course);
+    QCOMPARE(harness.waitForUpdate(), 6);
+    QCOMPARE(harness.entries(u"nebulosa"_qs), QList<int>{0});
+    // Damaged under the running program: the search that meets it starts a new index.
+    QDirIterator it(harness.search->indexFolder(), QDir::Files);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(int(std::max<qint64>(f.size(), 64)), '\x5a'));
+    }
+    harness.search->search(u"nebulosa"_qs);
+    QVERIFY(harness.search->isUpdating());
+    QCOMPARE(harness.waitForUpdate(), 6);
     QCOMPARE(harness.entries(u"nebulosa"_qs), QList<int>{0});
     QCOMPARE(harness.entries(u"astronomia"_qs), QList<int>{5});
 }
