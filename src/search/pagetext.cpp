@@ -68,9 +68,9 @@ struct OutputDeleter {
     void operator()(GumboOutput *output) const { gumbo_destroy_output(&parseOptions(), output); }
 };
 
-void appendText(QString &to, const char *utf8)
+void appendText(QByteArray &to, const char *utf8)
 {
-    to += QString::fromUtf8(utf8);
+    to += utf8;
 }
 
 } // namespace
@@ -87,6 +87,8 @@ PageText extractPageText(QByteArrayView html)
     std::unique_ptr<GumboOutput, OutputDeleter> output(
         gumbo_parse_with_options(&parseOptions(), utf8.constData(), size_t(utf8.size())));
     PageText page;
+    // Collected as UTF-8 and decoded once at the end.
+    QByteArray title, headings, body;
     if (!output)
         return page;
 
@@ -100,11 +102,11 @@ PageText extractPageText(QByteArrayView html)
     while (!stack.empty()) {
         const Item item = stack.back();
         stack.pop_back();
-        QString &target = item.part == Part::Title ? page.title
-                        : item.part == Part::Heading ? page.headings : page.body;
+        QByteArray &target = item.part == Part::Title ? title
+                           : item.part == Part::Heading ? headings : body;
         if (item.closing) {
-            if (!target.isEmpty() && !target.endsWith(QLatin1Char(' ')))
-                target += QLatin1Char(' ');
+            if (!target.isEmpty() && !target.endsWith(' '))
+                target += ' ';
             continue;
         }
         const GumboNode *node = item.node;
@@ -129,8 +131,8 @@ PageText extractPageText(QByteArrayView html)
                 else if (isHeading(tag) && part == Part::Body)
                     part = Part::Heading;
                 if (!isInline(tag)) {
-                    if (!target.isEmpty() && !target.endsWith(QLatin1Char(' ')))
-                        target += QLatin1Char(' ');
+                    if (!target.isEmpty() && !target.endsWith(' '))
+                        target += ' ';
                     stack.push_back({node, part, true});
                 }
             }
@@ -142,9 +144,9 @@ PageText extractPageText(QByteArrayView html)
             break;
         }
     }
-    page.title = page.title.simplified();
-    page.headings = page.headings.simplified();
-    page.body = page.body.simplified();
+    page.title = QString::fromUtf8(title).simplified();
+    page.headings = QString::fromUtf8(headings).simplified();
+    page.body = QString::fromUtf8(body).simplified();
     return page;
 }
 
