@@ -162,10 +162,10 @@ SearchResults Searcher::run(const QString &text, const CourseCatalog &catalog, i
         hit.title = catalog.title(hit.entry);
         hit.place = catalog.place(hit.entry);
         // The snippet comes from the page as it is now.
-        const PageText text = readPageText(page->path, kSnippetPageBytes);
-        Snippet snippet = makeSnippet(text.headings + QLatin1Char(' ') + text.body, matches);
+        const PageText pageText = readPageText(page->path, kSnippetPageBytes);
+        Snippet snippet = makeSnippet(pageText.headings + QLatin1Char(' ') + pageText.body, matches);
         // A hit in the titles only still tells the page which words to highlight.
-        const Snippet inTitles = makeSnippet(page->outlineText + QLatin1Char(' ') + text.title, matches);
+        const Snippet inTitles = makeSnippet(page->outlineText + QLatin1Char(' ') + pageText.title, matches);
         for (const QString &w : inTitles.words) {
             if (!snippet.words.contains(w, Qt::CaseInsensitive))
                 snippet.words.append(w);

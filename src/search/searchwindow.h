@@ -21,6 +21,10 @@ class CourseSearch;
 // the list) or a double click chooses a result. While the course index is being built a
 // progress bar shows it, and the results say they are partial. Not modal: the reader can keep
 // it open beside the course.
+//
+//   auto *w = new SearchWindow(folder, outlineItems(model.entries()), pageList, mainWindow);
+//   connect(w, &SearchWindow::pageChosen, ...);   // select entry, highlight words
+//   w->show();                                    // after a reload: w->setCourse(...)
 class SearchWindow final : public QDialog {
     Q_OBJECT
 public:
