@@ -10,12 +10,6 @@
 
 namespace tavenor::search {
 
-std::string layout::uniqueTerm(const QString &path)
-{
-    // Terms are limited to about 245 bytes; a path is not.
-    return "Q" + QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().toStdString();
-}
-
 namespace {
 
 // The index is a cache: a crash can leave it damaged, and a damaged index is rebuilt. So no
@@ -122,7 +116,6 @@ Xapian::Document DocumentMaker::make(const CatalogPage &page, const PageText &te
     m_terms.index_text_without_positions(utf8(foldAccents(text.title)), layout::kTitleWeight);
     m_terms.index_text_without_positions(utf8(foldAccents(text.headings)), layout::kHeadingWeight);
     m_terms.index_text_without_positions(utf8(foldAccents(text.body)));
-    doc.add_boolean_term(layout::uniqueTerm(page.path));
     doc.add_value(layout::kPathSlot, utf8(page.path));
     doc.add_value(layout::kStampSlot, page.stamp().toStdString());
     // The generator holds a handle to the document, and Xapian's handles count their users

@@ -22,7 +22,6 @@ inline constexpr char kCompleteKey[] = "tavenor.search.complete"; // "1" once an
 // Within-document weights: a word in a title counts as this many words of body text.
 inline constexpr unsigned kTitleWeight = 6;
 inline constexpr unsigned kHeadingWeight = 3;
-std::string uniqueTerm(const QString &path);
 } // namespace layout
 
 // The writable index of one course, in a folder of its own. A missing, damaged or foreign
