@@ -139,7 +139,8 @@ struct LargeDocument {
             benchmark::DoNotOptimize(PrintJob::documentToPdf(document).size());
         };
         window->show();
-        QTest::qWaitForWindowExposed(window.get());
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("the editor window was not shown");
     }
 };
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace tavenor::search {
+
+// What a course page says, taken from its HTML with a real parser: the title, the headings
+// (h1-h6) and the rest of the visible text. Scripts, styles and the like are left out.
+struct PageText {
+    QString title;
+    QString headings;
+    QString body;
+};
+
+// Pages are UTF-8 when the whole file is valid UTF-8, else Windows-1252 (pages written on
+// Windows), as the viewer reads them. Any bytes are accepted: a page is untrusted input.
+PageText extractPageText(QByteArrayView html);
+
+// The text of the page file at `path`, from at most its first `maxBytes`; `ok` false when the
+// file cannot be read.
+PageText readPageText(const QString &path, qint64 maxBytes, bool *ok = nullptr);
+
+} // namespace tavenor::search

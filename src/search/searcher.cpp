@@ -1,0 +1,180 @@
+#include "searcher.h"
+
+#include "coursecatalog.h"
+#include "indexstore.h"
+#include "pagetext.h"
+#include "snippet.h"
+#include "textfold.h"
+
+#include <QRegularExpression>
+
+#include <set>
+
+namespace tavenor::search {
+
+namespace {
+
+std::string utf8(const QString &s)
+{
+    const QByteArray b = s.toUtf8();
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+QString fromUtf8(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// Enough candidates to fill `limit` hits when some documents are of pages the outline no
+// longer names (removed from the index by the update under way).
+constexpr Xapian::doccount kSpare = 32;
+// Snippets are taken from the beginning of a page: a huge page costs no more than this.
+constexpr qint64 kSnippetPageBytes = 512 * 1024;
+
+QStringList splitWords(const QString &text)
+{
+    static const QRegularExpression separators(QStringLiteral("[^\\w]+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    return text.split(separators, Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+Searcher::Searcher(QString folder)
+    : m_folder(std::move(folder))
+    , m_stem(kStemLanguage)
+    , m_stopper(stopWords().begin(), stopWords().end())
+{
+}
+
+bool Searcher::open()
+{
+    try {
+        if (m_db) {
+            m_db->reopen();
+        } else {
+            Xapian::Database db(utf8(m_folder));
+            if (db.get_metadata(layout::kFormatKey) != layout::kFormat) {
+                m_damaged = true; // not ours
+                return false;
+            }
+            m_db = std::move(db);
+        }
+        return true;
+    } catch (const Xapian::DatabaseNotFoundError &) {
+        m_db.reset(); // not written yet
+        return false;
+    } catch (const Xapian::Error &) {
+        m_db.reset();
+        m_damaged = true;
+        return false;
+    }
+}
+
+bool Searcher::indexComplete()
+{
+    if (!open())
+        return false;
+    try {
+        return m_db->get_metadata(layout::kCompleteKey) == "1";
+    } catch (const Xapian::Error &) {
+        m_db.reset();
+        return false;
+    }
+}
+
+Xapian::Query Searcher::parse(const QString &text, bool withStopWords, Xapian::Query::op op)
+{
+    Xapian::QueryParser parser;
+    parser.set_stemmer(m_stem);
+    parser.set_stemming_strategy(Xapian::QueryParser::STEM_ALL);
+    parser.set_default_op(op);
+    if (!withStopWords)
+        parser.set_stopper(&m_stopper);
+    const std::string folded = utf8(foldAccents(text));
+    try {
+        return parser.parse_query(folded, Xapian::QueryParser::FLAG_LOVEHATE);
+    } catch (const Xapian::QueryParserError &) {
+        return parser.parse_query(folded, 0);
+    }
+}
+
+SearchResults Searcher::search(const QString &text, const CourseCatalog &catalog, int limit)
+{
+    // A reader that meets a commit of the writer mid-query opens the new revision and asks again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            return run(text, catalog, limit);
+        } catch (const Xapian::DatabaseModifiedError &) {
+            continue;
+        } catch (const Xapian::DatabaseOpeningError &) {
+            m_db.reset(); // being replaced by the writer, most likely
+        } catch (const Xapian::DatabaseError &) {
+            // The index opened but could not be read: damaged.
+            m_db.reset();
+            m_damaged = true;
+            break;
+        } catch (const Xapian::Error &) {
+            m_db.reset();
+        }
+    }
+    SearchResults none;
+    none.queryWords = splitWords(text);
+    return none;
+}
+
+SearchResults Searcher::run(const QString &text, const CourseCatalog &catalog, int limit)
+{
+    SearchResults results;
+    results.queryWords = splitWords(text);
+    if (results.queryWords.isEmpty() || limit <= 0 || !open())
+        return results;
+
+    Xapian::Query query = parse(text, false, Xapian::Query::OP_AND);
+    if (query.empty()) // only common words: search for them after all
+        query = parse(text, true, Xapian::Query::OP_AND);
+    if (query.empty())
+        return results;
+
+    Xapian::Enquire enquire(*m_db);
+    enquire.set_query(query);
+    Xapian::MSet mset = enquire.get_mset(0, Xapian::doccount(limit) + kSpare);
+    if (mset.empty() && query.get_num_subqueries() > 1) {
+        // No page has every word: rank the pages that have some of them.
+        query = parse(text, false, Xapian::Query::OP_OR);
+        enquire.set_query(query);
+        mset = enquire.get_mset(0, Xapian::doccount(limit) + kSpare);
+    }
+
+    // The terms the reader asked for (not those excluded with "-").
+    std::set<std::string> wanted;
+    for (auto t = query.get_unique_terms_begin(); t != query.get_unique_terms_end(); ++t)
+        wanted.insert(*t);
+    const auto matches = [&](const std::string &word) { return wanted.count(m_stem(word)) != 0; };
+
+    for (auto it = mset.begin(); it != mset.end() && results.hits.size() < limit; ++it) {
+        const Xapian::Document doc = it.get_document();
+        const CatalogPage *page = catalog.find(fromUtf8(doc.get_value(layout::kPathSlot)));
+        if (!page || page->entries.isEmpty())
+            continue;
+        SearchHit hit;
+        hit.entry = page->entries.first();
+        hit.title = catalog.title(hit.entry);
+        hit.place = catalog.place(hit.entry);
+        // The snippet comes from the page as it is now.
+        const PageText pageText = readPageText(page->path, kSnippetPageBytes);
+        Snippet snippet = makeSnippet(pageText.headings + QLatin1Char(' ') + pageText.body, matches);
+        // A hit in the titles only still tells the page which words to highlight.
+        const Snippet inTitles = makeSnippet(page->outlineText + QLatin1Char(' ') + pageText.title, matches);
+        for (const QString &w : inTitles.words) {
+            if (!snippet.words.contains(w, Qt::CaseInsensitive))
+                snippet.words.append(w);
+        }
+        hit.snippetHtml = snippet.html;
+        hit.words = snippet.words.isEmpty() ? results.queryWords : snippet.words;
+        results.hits.append(std::move(hit));
+    }
+    return results;
+}
+
+} // namespace tavenor::search

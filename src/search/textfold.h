@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <string>
+#include <vector>
+
+namespace tavenor::search {
+
+// The same text processing for the pages and for the reader's words, so that both meet:
+// accents folded ("astronomía" and "astronomia" are one word, "ñ" meets "n"), then the Spanish
+// stemmer ("planeta" and "planetas" are one term).
+
+// Folds accents and other marks off letters, one character for one, so positions in the folded
+// text are positions in the original. Case is kept (the term generator lowers it).
+QString foldAccents(QStringView text);
+
+// The stemmer's language.
+inline constexpr char kStemLanguage[] = "spanish";
+
+// Words too common to narrow a search (accents folded, lower case): dropped from the reader's
+// query, kept in the pages.
+const std::vector<std::string> &stopWords();
+
+} // namespace tavenor::search

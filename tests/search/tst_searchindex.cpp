@@ -1,0 +1,466 @@
+// The course index without widgets: page text, stemming and accents, ranking, incremental
+// updates and a damaged index, each through CourseSearch as the window uses it.
+
+#include "courseaddress.h"
+#include "coursesearch.h"
+#include "pagetext.h"
+#include "searchfixture.h"
+#include "textfold.h"
+
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QTest>
+
+#include <memory>
+
+using namespace tavenor::search;
+using tavenor::search::testing::CourseFixture;
+using tavenor::search::testing::FixturePage;
+
+namespace {
+
+QByteArray page(const char *title, const char *body)
+{
+    return QByteArray("<html><head><title>") + title + "</title></head><body>" + body + "</body></html>";
+}
+
+// Entry 0..7 of the course the tests search.
+std::vector<FixturePage> astronomyCourse()
+{
+    return {
+        {"Las estrellas", "estrellas.htm",
+         page("Estrellas", "<p>Una estrella nace en una nebulosa. Las estrellas brillan.</p>")},
+        {"\tVida de las estrellas", "vida.htm",
+         page("Vida", "<h1>Gigantes rojas</h1><p>La vida de una estrella depende de su masa.</p>")},
+        {"\t\tEl final", "final.htm",
+         page("Final", "<script>var cometa = 1;</script><style>.marte{}</style>"
+                       "<p>Al final, algunas explotan como <b>super</b>novas.</p>")},
+        {"Los planetas", "planetas.htm",
+         page("Planetas", "<p>Los planetas giran alrededor del Sol.</p>")},
+        {"\t\xd3rbitas", "orbitas.htm",
+         page("Kepler", "<p>Kepler describió la órbita elíptica de cada planeta.</p>")},
+        // Written on Windows: Windows-1252 bytes, in the outline too (entry 4 as well).
+        {"Astronom\xed" "a antigua", "antigua.htm",
+         page("Antigua", "<p>La astronom\xed" "a de los babilonios med\xed" "a los eclipses.</p>")},
+        {"Enlaces rotos", "no-existe.htm", {}},
+        {"Fuera del curso", "../../../etc/passwd", {}},
+    };
+}
+
+class SearchHarness {
+public:
+    explicit SearchHarness(const CourseFixture &course)
+        : search(std::make_unique<CourseSearch>(course.snapshot(), course.indexRoot()))
+        , finished(search.get(), &CourseSearch::updateFinished)
+        , progress(search.get(), &CourseSearch::progressChanged)
+    {
+    }
+
+    // Waits for the update under way; returns the number of pages it had to index.
+    int waitForUpdate()
+    {
+        if (!finished.wait(20000) && finished.isEmpty())
+            return -2;
+        const QList<QVariant> last = finished.takeLast();
+        finished.clear();
+        if (!last.at(0).toBool())
+            qWarning() << "update failed:" << last.at(1).toString();
+        int total = -1;
+        for (const QList<QVariant> &p : std::as_const(progress))
+            total = p.at(1).toInt();
+        progress.clear();
+        return total;
+    }
+
+    QList<int> entries(const QString &text)
+    {
+        QList<int> out;
+        for (const SearchHit &hit : search->search(text).hits)
+            out.append(hit.entry);
+        return out;
+    }
+
+    std::unique_ptr<CourseSearch> search;
+    QSignalSpy finished;
+    QSignalSpy progress;
+};
+
+} // namespace
+
+class SearchIndexTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pageText_data();
+    void pageText();
+    void foldKeepsPositions();
+    void wordsFound_data();
+    void wordsFound();
+    void titleRankedOverBody_data();
+    void titleRankedOverBody();
+    void hitShowsTitlePlaceAndSnippet();
+    void answersWhileBuilding();
+    void updatesJustWhatChanged();
+    void outlineChangeReindexesItsPage();
+    void catalogAgreesWithTheResolver();
+    void damagedIndexRebuilt_data();
+    void damagedIndexRebuilt();
+    void damagedWhileOpenRebuilt();
+    void keptInItsOwnCacheFolder();
+};
+
+void SearchIndexTest::pageText_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("headings");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("parts") << page("T\xc3\xadtulo", "<h1>Uno</h1><p>texto</p><h2>Dos</h2>")
+                           << u"Título"_qs << u"Uno Dos"_qs << u"texto"_qs;
+    QTest::newRow("scripts and styles left out")
+        << QByteArray("<p>a</p><script>b()</script><style>c{}</style><noscript>d</noscript><p>e</p>")
+        << QString() << QString() << u"a e"_qs;
+    QTest::newRow("inline elements keep words whole, blocks part them")
+        << QByteArray("<p>pla<b>ne</b>tas</p><div>uno</div><div>dos</div>")
+        << QString() << QString() << u"planetas uno dos"_qs;
+    QTest::newRow("windows-1252") << QByteArray("<p>astronom\xed" "a \x80</p>")
+                                  << QString() << QString() << u"astronomía €"_qs;
+    QTest::newRow("entities") << QByteArray("<p>a&nbsp;b &aacute;rbol</p>")
+                              << QString() << QString() << u"a b árbol"_qs;
+    QTest::newRow("not html, not text") << QByteArray("\x00\xff<<<>>", 7) << QString() << QString()
+                                        << u"ÿ<<<>>"_qs; // NUL dropped, 0xFF is Windows-1252
+}
+
+void SearchIndexTest::pageText()
+{
+    QFETCH(QByteArray, html);
+    const PageText text = extractPageText(html);
+    QTEST(text.title, "title");
+    QTEST(text.headings, "headings");
+    QTEST(text.body, "body");
+}
+
+void SearchIndexTest::foldKeepsPositions()
+{
+    const QString text = u"Astronomía, ÓRBITA, pingüino, año, Ǘ €"_qs;
+    const QString folded = foldAccents(text);
+    QCOMPARE(folded, u"Astronomia, ORBITA, pinguino, ano, U €"_qs);
+    QCOMPARE(folded.size(), text.size());
+}
+
+void SearchIndexTest::wordsFound_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QList<int>>("expected"); // entries that must be among the hits
+    QTest::addColumn<QList<int>>("absent");   // entries that must not
+    QTest::newRow("singular finds plural") << u"planeta"_qs << QList<int>{3, 4} << QList<int>{0};
+    QTest::newRow("plural finds singular") << u"estrellas"_qs << QList<int>{0, 1} << QList<int>{3};
+    QTest::newRow("no accent finds accent") << u"astronomia"_qs << QList<int>{5} << QList<int>{};
+    QTest::newRow("accent in capitals") << u"ASTRONOMÍA"_qs << QList<int>{5} << QList<int>{};
+    QTest::newRow("accent finds no accent") << u"kepler describío"_qs << QList<int>{4} << QList<int>{};
+    QTest::newRow("accent typed, accent written") << u"órbita"_qs << QList<int>{4} << QList<int>{};
+    QTest::newRow("plural finds singular in windows-1252") << u"eclipse"_qs << QList<int>{5} << QList<int>{};
+    QTest::newRow("verb form") << u"medían"_qs << QList<int>{5} << QList<int>{};
+    QTest::newRow("word split by inline markup") << u"supernova"_qs << QList<int>{2} << QList<int>{};
+    QTest::newRow("script text is not page text") << u"cometa"_qs << QList<int>{} << QList<int>{2};
+    QTest::newRow("style text is not page text") << u"marte"_qs << QList<int>{} << QList<int>{2};
+    QTest::newRow("all words must be there") << u"estrella masa"_qs << QList<int>{1} << QList<int>{0};
+    QTest::newRow("outline title found") << u"antigua"_qs << QList<int>{5} << QList<int>{};
+    QTest::newRow("heading found") << u"gigante"_qs << QList<int>{1} << QList<int>{};
+    QTest::newRow("common words only") << u"de la"_qs << QList<int>{1, 4, 5} << QList<int>{};
+    QTest::newRow("nothing") << u"quásar"_qs << QList<int>{} << QList<int>{0, 1, 2, 3, 4, 5};
+}
+
+void SearchIndexTest::wordsFound()
+{
+    QFETCH(QString, query);
+    QFETCH(QList<int>, expected);
+    QFETCH(QList<int>, absent);
+    static CourseFixture *course = nullptr;
+    static SearchHarness *harness = nullptr;
+    if (!course) { // one index for every row: built once
+        course = new CourseFixture(astronomyCourse());
+        harness = new SearchHarness(*course);
+        QCOMPARE(harness->waitForUpdate(), 6);
+    }
+    const QList<int> hits = harness->entries(query);
+    for (int e : expected)
+        QVERIFY2(hits.contains(e), qPrintable(QStringLiteral("entry %1 not in hits").arg(e)));
+    for (int e : absent)
+        QVERIFY2(!hits.contains(e), qPrintable(QStringLiteral("entry %1 in hits").arg(e)));
+    // Entries whose pages are missing or outside the course are never hits.
+    QVERIFY(!hits.contains(6) && !hits.contains(7));
+    QVERIFY(!harness->search->search(query).partial);
+}
+
+void SearchIndexTest::titleRankedOverBody_data()
+{
+    QTest::addColumn<QByteArray>("titlePage"); // names the word only where the row says
+    QTest::addColumn<QByteArray>("titleOutline");
+    QTest::newRow("outline title") << page("Hielo", "<p>Hielo y polvo del sistema solar.</p>")
+                                   << QByteArray("Los cometas");
+    QTest::newRow("page title") << page("Cometas", "<p>Hielo y polvo del sistema solar.</p>")
+                                << QByteArray("Hielo");
+    QTest::newRow("heading") << page("Hielo", "<h2>Cometas</h2><p>Hielo y polvo del sistema solar.</p>")
+                             << QByteArray("Hielo");
+}
+
+void SearchIndexTest::titleRankedOverBody()
+{
+    QFETCH(QByteArray, titlePage);
+    QFETCH(QByteArray, titleOutline);
+    // The body hit comes first in the outline and names the word twice.
+    CourseFixture course({
+        {"Colas", "colas.htm",
+         page("Colas", "<p>La cola de un cometa apunta lejos del Sol; cada cometa tiene dos colas.</p>")},
+        {titleOutline, "cometas.htm", titlePage},
+    });
+    SearchHarness harness(course);
+    QCOMPARE(harness.waitForUpdate(), 2);
+    QCOMPARE(harness.entries(u"cometa"_qs), (QList<int>{1, 0}));
+}
+
+void SearchIndexTest::hitShowsTitlePlaceAndSnippet()
+{
+    CourseFixture course(astronomyCourse());
+    SearchHarness harness(course);
+    QCOMPARE(harness.waitForUpdate(), 6);
+    const SearchResults results = harness.search->search(u"supernova"_qs);
+    QCOMPARE(results.hits.size(), 1);
+    const SearchHit &hit = results.hits.first();
+    QCOMPARE(hit.entry, 2);
+    QCOMPARE(hit.title, u"El final"_qs);
+    QCOMPARE(hit.place, u"Las estrellas › Vida de las estrellas"_qs);
+    QVERIFY2(hit.snippetHtml.contains(u"<b>supernovas</b>"_qs), qPrintable(hit.snippetHtml));
+    QVERIFY(hit.snippetHtml.contains(u"Al final"_qs));
+    QCOMPARE(hit.words, QStringList{u"supernovas"_qs});
+
+    // Page text is escaped: markup written as text in a page stays text in the snippet.
+    course.writePage(u"final.htm"_qs, page("Final", "<p>Texto: &lt;img src=x&gt; supernova</p>"));
+    harness.search->refresh();
+    QCOMPARE(harness.waitForUpdate(), 1);
+    const QString html = harness.search->search(u"supernova"_qs).hits.value(0).snippetHtml;
+    QVERIFY2(html.contains(u"&lt;img src=x&gt;"_qs) && !html.contains(u"<img"_qs), qPrintable(html));
+}
+
+void SearchIndexTest::answersWhileBuilding()
+{
+    // Enough pages for the index to be written in parts.
+    std::vector<FixturePage> pages;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        pages.push_back({"Lecci\xf3n " + n, "leccion" + n + ".htm", page("L", "<p>Los planetas " + n + ".</p>")});
+    }
+    CourseFixture course(std::move(pages));
+    CourseSearch search(course.snapshot(), course.indexRoot());
+    QSignalSpy finished(&search, &CourseSearch::updateFinished);
+    bool seen = false;
+    connect(&search, &CourseSearch::progressChanged, this, [&](int done, int total) {
+        if (seen || done == 0 || done >= total)
+            return;
+        seen = true;
+        // Part of the course is written: what is there is found, and said to be partial.
+        const SearchResults partial = search.search(u"planeta"_qs, 10);
+        QVERIFY(search.isUpdating());
+        QVERIFY(partial.partial);
+        QCOMPARE(partial.hits.size(), 10);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+    QVERIFY(seen);
+    const SearchResults whole = search.search(u"planeta 2999"_qs, 10);
+    QVERIFY(!whole.partial);
+    QCOMPARE(whole.hits.value(0).entry, 2999);
+}
+
+void SearchIndexTest::updatesJustWhatChanged()
+{
+    CourseFixture course(astronomyCourse());
+    {
+        SearchHarness first(course);
+        QCOMPARE(first.waitForUpdate(), 6);
+    }
+    // A new start on an unchanged course indexes nothing.
+    SearchHarness harness(course);
+    QCOMPARE(harness.waitForUpdate(), 0);
+    QCOMPARE(harness.entries(u"nebulosa"_qs), QList<int>{0});
+
+    // One page changed: only it is indexed again, and its old words are gone.
+    QTest::qWait(20); // a new modification time even on coarse clocks
+    course.writePage(u"estrellas.htm"_qs, page("Estrellas", "<p>Las enanas blancas son densas.</p>"));
+    harness.search->refresh();
+    QCOMPARE(harness.waitForUpdate(), 1);
+    QCOMPARE(harness.entries(u"nebulosa"_qs), QList<int>{});
+    QCOMPARE(harness.entries(u"enana blanca"_qs), QList<int>{0});
+
+    // One page removed: nothing to index, and it is no longer found.
+    QVERIFY(QFile::remove(course.folder() + u"/doc/planetas.htm"_qs));
+    harness.search->refresh();
+    QCOMPARE(harness.waitForUpdate(), 0);
+    QCOMPARE(harness.entries(u"planeta"_qs), QList<int>{4});
+
+    // The missing page written: indexed again.
+    course.writePage(u"no-existe.htm"_qs, page("Nuevo", "<p>Un quásar lejano.</p>"));
+    harness.search->refresh();
+    QCOMPARE(harness.waitForUpdate(), 1);
+    QCOMPARE(harness.entries(u"quasar"_qs), QList<int>{6});
+}
+
+void SearchIndexTest::outlineChangeReindexesItsPage()
+{
+    CourseFixture course(astronomyCourse());
+    SearchHarness harness(course);
+    QCOMPARE(harness.waitForUpdate(), 6);
+    QCOMPARE(harness.entries(u"mesopotamia"_qs), QList<int>{});
+    course.setOutlineLine(5, "Mesopotamia");
+    harness.search->setCourse(course.snapshot());
+    QCOMPARE(harness.waitForUpdate(), 1);
+    QCOMPARE(harness.entries(u"mesopotamia"_qs), QList<int>{5});
+    QCOMPARE(harness.search->search(u"mesopotamia"_qs).hits.value(0).title, u"Mesopotamia"_qs);
+}
+
+void SearchIndexTest::catalogAgreesWithTheResolver()
+{
+    // Page names of every kind the resolver handles: plain names take a short road in the
+    // catalog, and that road must lead where the resolver leads.
+    const QByteArray html = page("P", "<p>x</p>");
+    CourseFixture course({
+        {"plain", "tema1/leccion.htm", html},
+        {"case", "TEMA1/Leccion.htm", {}},
+        {"percent", "tema1/lecci%C3%B3n%20dos.htm", {}},
+        {"space and accent", "tema1/lección dos.htm", {}},
+        {"fragment", "tema1/leccion.htm#parte", {}},
+        {"query", "tema1/leccion.htm?x=1", {}},
+        {"dots", "tema2/../tema1/./leccion.htm", {}},
+        {"backslash", "tema1\\leccion.htm", {}},
+        {"linked folder", "enlace/leccion.htm", {}},
+        {"linked file", "tema1/enlace.htm", {}},
+        {"link out", "fuera/passwd", {}},
+        {"climbing to the course folder", "../indices.dat", {}},
+        {"climbing out", "../../etc/passwd", {}},
+        {"a folder", "tema1", {}},
+        {"missing", "tema1/nada.htm", {}},
+        {"empty", "", {}},
+        {"double slash", "tema1//leccion.htm", {}},
+    });
+    const QString docs = course.folder() + u"/doc"_qs;
+    QDir(docs).mkpath(u"tema2"_qs);
+    course.writePage(u"tema1/lección dos.htm"_qs, html);
+    QVERIFY(QFile::link(docs + u"/tema1"_qs, docs + u"/enlace"_qs));
+    QVERIFY(QFile::link(docs + u"/tema1/leccion.htm"_qs, docs + u"/tema1/enlace.htm"_qs));
+    QVERIFY(QFile::link(u"/etc"_qs, docs + u"/fuera"_qs));
+
+    const CourseSnapshot snapshot = course.snapshot();
+    const auto catalog = CourseCatalog::build(snapshot);
+    const tavenor::CourseAddressResolver resolver(course.folder());
+    for (int entry = 0; entry < snapshot.pages.size(); ++entry) {
+        const QString &name = snapshot.pages.at(entry);
+        const QUrl url(CourseCatalog::pageAddress(name));
+        const tavenor::CoursePath target = resolver.resolve(url.path(QUrl::FullyEncoded));
+        QString expected = target.kind == tavenor::CoursePath::Kind::File ? target.path : QString();
+        QString got;
+        for (const CatalogPage &p : catalog->pages()) {
+            if (p.entries.contains(entry))
+                got = p.path;
+        }
+        QVERIFY2(got == expected, qPrintable(name + u": "_qs + got + u" != "_qs + expected));
+    }
+    // The plain name, its other spellings and the links inside the course are one page; "lección
+    // dos" another, and "../indices.dat" a file of the course too (the course folder is the root
+    // of the addresses); the rest lead nowhere.
+    QCOMPARE(catalog->pages().size(), size_t(3));
+    QVERIFY(catalog->find(QFileInfo(course.folder() + u"/indices.dat"_qs).canonicalFilePath()));
+    QCOMPARE(catalog->find(QFileInfo(docs + u"/tema1/leccion.htm"_qs).canonicalFilePath())->entries,
+             (QList<int>{0, 1, 4, 5, 6, 7, 8, 9, 16}));
+}
+
+void SearchIndexTest::damagedIndexRebuilt_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("files overwritten with junk") << u"junk"_qs;
+    QTest::newRow("files cut short") << u"truncate"_qs;
+    QTest::newRow("a plain file instead of the folder") << u"file"_qs;
+    QTest::newRow("another course's index") << u"foreign"_qs;
+}
+
+void SearchIndexTest::damagedIndexRebuilt()
+{
+    QFETCH(QString, damage);
+    CourseFixture course(astronomyCourse());
+    QString folder;
+    {
+        SearchHarness first(course);
+        QCOMPARE(first.waitForUpdate(), 6);
+        folder = first.search->indexFolder();
+    }
+    if (damage == u"foreign"_qs) {
+        // The index of another course copied over this one's: it names pages of that course.
+        CourseFixture other({{"Otro", "otro.htm", page("Otro", "<p>nebulosa</p>")}});
+        SearchHarness second(other);
+        QCOMPARE(second.waitForUpdate(), 1);
+        const QString otherFolder = second.search->indexFolder();
+        second.search.reset();
+        QVERIFY(QDir(folder).removeRecursively());
+        QDir().mkpath(folder);
+        for (const QString &name : QDir(otherFolder).entryList(QDir::Files))
+            QVERIFY(QFile::copy(otherFolder + u'/' + name, folder + u'/' + name));
+    } else if (damage == u"file"_qs) {
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile f(folder);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not an index");
+    } else {
+        QDirIterator it(folder, QDir::Files);
+        int damaged = 0;
+        while (it.hasNext()) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            if (damage == u"junk"_qs)
+                f.write(QByteArray(int(std::max<qint64>(f.size(), 64)), '\xa5'));
+            else
+                QVERIFY(f.resize(f.size() / 3));
+            ++damaged;
+        }
+        QVERIFY(damaged > 0);
+    }
+    SearchHarness harness(course);
+    QCOMPARE(harness.waitForUpdate(), 6); // every page indexed anew
+    QCOMPARE(harness.entries(u"nebulosa"_qs), QList<int>{0});
+    QCOMPARE(harness.entries(u"astronomia"_qs), QList<int>{5});
+}
+
+void SearchIndexTest::damagedWhileOpenRebuilt()
+{
+    CourseFixture course(astronomyCourse());
+    SearchHarness harness(course);
+    QCOMPARE(harness.waitForUpdate(), 6);
+    QCOMPARE(harness.entries(u"nebulosa"_qs), QList<int>{0});
+    // Damaged under the running program: the search that meets it starts a new index.
+    QDirIterator it(harness.search->indexFolder(), QDir::Files);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(int(std::max<qint64>(f.size(), 64)), '\x5a'));
+    }
+    harness.search->search(u"nebulosa"_qs);
+    QVERIFY(harness.search->isUpdating());
+    QCOMPARE(harness.waitForUpdate(), 6);
+    QCOMPARE(harness.entries(u"nebulosa"_qs), QList<int>{0});
+    QCOMPARE(harness.entries(u"astronomia"_qs), QList<int>{5});
+}
+
+void SearchIndexTest::keptInItsOwnCacheFolder()
+{
+    CourseFixture a(astronomyCourse());
+    CourseFixture b(astronomyCourse());
+    CourseSearch sa(a.snapshot(), a.indexRoot());
+    CourseSearch sb(b.snapshot(), a.indexRoot());
+    QVERIFY(sa.indexFolder() != sb.indexFolder());
+    QVERIFY(sa.indexFolder().startsWith(a.indexRoot() + u'/'));
+    QVERIFY(CourseSearch::defaultIndexRoot().startsWith(
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
+}
+
+QTEST_GUILESS_MAIN(SearchIndexTest)
+#include "tst_searchindex.moc"
