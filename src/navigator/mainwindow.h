@@ -15,6 +15,9 @@ class QToolBar;
 class QToolButton;
 
 namespace tavenor {
+namespace search {
+class SearchWindow;
+}
 
 class BandStyle;
 class OutlineTreeView;
@@ -85,6 +88,8 @@ private:
     void buildClientArea();
     void buildReaderTools();
     void followPage(const QString &address);
+    void openCourseSearch();
+    void showFoundPage(int index, const QStringList &words);
     void connectTree();
 
     void FormCreate();
@@ -112,6 +117,7 @@ private:
 
     TForm1Parts m_parts;
     PageView *m_view = nullptr;
+    QPointer<search::SearchWindow> m_search; // made on first use
     OutlineTreeView *m_tree = nullptr;
     course::OutlineModel m_outline;
     QDialog *m_presentation = nullptr;

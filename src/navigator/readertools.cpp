@@ -6,6 +6,8 @@
 #include "courseaddress.h"
 #include "handler.h"
 #include "pageview.h"
+#include "coursecatalog.h"
+#include "searchwindow.h"
 
 #include <QAction>
 #include <QMenu>
@@ -40,8 +42,12 @@ void TForm1::buildReaderTools()
 
     QAction *find = windowAction("FindInPage", {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { m_view->openFindBar(); });
     find->setText(QStringLiteral("&Buscar en la página"));
+    QAction *searchCourse = windowAction("SearchCourse", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+                                         [this] { openCourseSearch(); });
+    searchCourse->setText(QStringLiteral("Buscar en el &curso"));
     Ira1->addSeparator();
     Ira1->addAction(find);
+    Ira1->addAction(searchCourse);
 
     windowAction("ZoomIn",
                  {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
@@ -82,6 +88,33 @@ void TForm1::followPage(const QString &address)
             return;
         }
     }
+}
+
+// The search window over the course as the window loaded it; one for the
+// window's life, brought back when asked again.
+void TForm1::openCourseSearch()
+{
+    if (!m_search) {
+        m_search = new search::SearchWindow(m_parts.courseFolder, search::outlineItems(m_outline.entries()),
+                                            PageList, this);
+        connect(m_search, &search::SearchWindow::pageChosen, this,
+                guarded([this](int index, const QStringList &words) { showFoundPage(index, words); }));
+    } else {
+        m_search->setCourse(search::outlineItems(m_outline.entries()), PageList);
+    }
+    m_search->show();
+    m_search->raise();
+    m_search->activateWindow();
+}
+
+// A result chosen in the search window: its entry is selected (revealed
+// without page requests), its page shown and the words marked in it.
+void TForm1::showFoundPage(int index, const QStringList &words)
+{
+    m_outline.indexAt(index); // "Invalid index" when the course changed meanwhile
+    selectEntry(index);
+    showPageOf(index);
+    m_view->highlightWords(words);
 }
 
 } // namespace tavenor

@@ -1,5 +1,7 @@
 #include "searchwindow.h"
 
+#include <QTextDocument>
+
 #include "coursesearch.h"
 #include "resultdelegate.h"
 
@@ -158,7 +160,9 @@ void SearchWindow::runSearch()
         auto *item = new QStandardItem(resultHtml(hit));
         item->setData(hit.entry, kEntryRole);
         item->setData(hit.words, kWordsRole);
-        item->setToolTip(hit.place.isEmpty() ? hit.title : hit.place + QStringLiteral(" › ") + hit.title);
+        // Titles come from the course: shown as written, never as markup.
+        item->setToolTip(Qt::convertFromPlainText(hit.place.isEmpty() ? hit.title : hit.place + QStringLiteral(" › ") + hit.title,
+                                                  Qt::WhiteSpaceNoWrap));
         m_model->appendRow(item);
     }
     QString status = results.hits.isEmpty()

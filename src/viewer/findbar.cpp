@@ -56,6 +56,15 @@ void FindBar::open()
         find(false);
 }
 
+void FindBar::openWith(const QString &text)
+{
+    show();
+    if (m_field->text() == text)
+        find(false);
+    else
+        m_field->setText(text); // searches
+}
+
 void FindBar::close()
 {
     m_page->findText(QString()); // removes the highlights

@@ -20,6 +20,8 @@ public:
 
     // Shows the bar with its text selected, ready to type.
     void open();
+    // Opens the bar on `text`, marking its matches.
+    void openWith(const QString &text);
     void close();
 
     void findNext();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 namespace tavenor {
@@ -35,6 +36,8 @@ public:
     virtual void resetZoom() {}
     virtual int zoomPercent() const { return 100; }
     virtual void back() {}
+    // Marks `words` in the page on show and in the next one loaded.
+    virtual void highlightWords(const QStringList &words) { Q_UNUSED(words) }
     virtual void forward() {}
 
 signals:

@@ -269,6 +269,12 @@ void WebEnginePageView::zoomIn() { m_zoom->zoomIn(); }
 void WebEnginePageView::zoomOut() { m_zoom->zoomOut(); }
 void WebEnginePageView::resetZoom() { m_zoom->reset(); }
 int WebEnginePageView::zoomPercent() const { return m_zoom->percent(); }
+void WebEnginePageView::highlightWords(const QStringList &words)
+{
+    if (!words.isEmpty())
+        m_findBar->openWith(words.first()); // searched again when the page arrives
+}
+
 void WebEnginePageView::back() { m_page->triggerAction(QWebEnginePage::Back); }
 void WebEnginePageView::forward() { m_page->triggerAction(QWebEnginePage::Forward); }
 

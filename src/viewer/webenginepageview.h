@@ -37,6 +37,7 @@ public:
     void resetZoom() override;
     int zoomPercent() const override;
     void back() override;
+    void highlightWords(const QStringList &words) override;
     void forward() override;
 
     FindBar *findBar() const { return m_findBar; }

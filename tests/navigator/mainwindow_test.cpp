@@ -99,7 +99,7 @@ private slots:
                                  << QStringList{"&Imprimir", "-", "Acerca &de ..", "-", "&Cerrar"};
         // The reader's tools come after the two commands, behind a separator.
         QTest::newRow("Ir a") << "ToolButton6" << "&Ir a.."
-                              << QStringList{"&Avanzar", "&Retroceder", "-", "&Buscar en la página"};
+                              << QStringList{"&Avanzar", "&Retroceder", "-", "&Buscar en la página", "Buscar en el &curso"};
         QTest::newRow("Editor") << "ToolButton7" << "&Editor" << QStringList{"&Ejecutar"};
         QTest::newRow("Cerrar") << "ToolButton8" << "&Cerrar" << QStringList{};
     }

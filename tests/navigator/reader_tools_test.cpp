@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include <QWebEngineView>
 
 #include "findbar.h"
+#include "searchwindow.h"
 
 using namespace tavenor;
 
@@ -45,6 +47,7 @@ public:
     int zoomPercent() const override { return m_engine->zoomPercent(); }
     void back() override { m_engine->back(); }
     void forward() override { m_engine->forward(); }
+    void highlightWords(const QStringList &words) override { m_engine->highlightWords(words); }
 
     WebEnginePageView *engine() const { return m_engine; }
     QStringList requests;
@@ -176,10 +179,40 @@ private slots:
         QTest::keyClick(bar->field(), Qt::Key_Escape);
         QVERIFY(!bar->isVisible());
 
-        // Also the last entry of "Ir a..", after a separator.
+        // Also an entry of "Ir a..", after a separator.
         const QList<QAction *> entries = form->findChild<QMenu *>(QStringLiteral("Ira1"))->actions();
-        QCOMPARE(entries.last()->text(), QStringLiteral("&Buscar en la página"));
-        QVERIFY(entries.at(entries.size() - 2)->isSeparator());
+        QCOMPARE(entries.at(entries.size() - 2)->text(), QStringLiteral("&Buscar en la página"));
+        QVERIFY(entries.at(entries.size() - 3)->isSeparator());
+    }
+
+    // Ctrl+Shift+F: the course search; a chosen result selects its entry,
+    // shows its page and marks the words in it.
+    void courseSearchShowsTheChosenPage()
+    {
+        QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        auto *window = form->findChild<search::SearchWindow *>();
+        QVERIFY(window);
+        QTRY_VERIFY(window->isVisible());
+        QSignalSpy chosen(window, &search::SearchWindow::pageChosen);
+        view->requests.clear();
+        // Results come while the index is built; "enanos" is stemmed and
+        // finds "enano" in c.htm. Enter takes the first result.
+        auto *list = window->findChild<QListView *>(QStringLiteral("SearchResults"));
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT((window->setQuery(QStringLiteral("enanos")), list->model()->rowCount() > 0), 20000);
+        QTest::keyClick(window->findChild<QLineEdit *>(QStringLiteral("SearchField")), Qt::Key_Return);
+        QTRY_COMPARE(chosen.size(), 1);
+        const int entry = chosen.first().at(0).toInt();
+        QVERIFY(entry == 2 || entry == 3); // the entries that name c.htm
+        QTRY_COMPARE(selected(), entry);
+        QCOMPARE(view->requests, QStringList{QStringLiteral("file:///doc/c.htm")});
+        FindBar *bar = view->engine()->findBar();
+        QTRY_VERIFY(bar->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(bar->statusText(), QStringLiteral("1 de 1"), 10000);
+        window->close();
+        bar->close();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
 
     void zoomKeysAndTheNextStart()
