@@ -10,36 +10,9 @@
 #include <QTest>
 #include <QUdpSocket>
 
-namespace {
+#include "xwindows.h"
 
-QString command(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// The visible main window ("ORVANEL", wider than a message box) of `pid`.
-QString mainWindow(qint64 pid)
-{
-    const QStringList ids = command(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                QStringLiteral("--name"), QStringLiteral("^ORVANEL$")})
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &id : ids) {
-        if (command(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), id}).toLongLong() == pid)
-            return id;
-    }
-    return {};
-}
-
-void pressKeys(const QString &window, const QStringList &keys)
-{
-    command(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    command(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + keys);
-}
-
-} // namespace
+using namespace xwindows;
 
 class HostileCourseEndToEnd : public QObject {
     Q_OBJECT
@@ -107,12 +80,10 @@ private slots:
         // The start page runs while the missing-video box is up; answer it.
         QString window;
         QVERIFY(QTest::qWaitFor([&] {
-            const QStringList boxes = command(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                          QStringLiteral("--name"), QStringLiteral("^Tavenor$")})
-                                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            for (const QString &box : boxes)
-                pressKeys(box, {QStringLiteral("Return")});
-            window = mainWindow(viewer.processId());
+            for (const Window &box : windows(viewer.processId(), QStringLiteral("Tavenor")))
+                pressKeys(box.id, {QStringLiteral("Return")});
+            const QList<Window> main = mainWindows(viewer.processId());
+            window = main.isEmpty() ? QString() : main.first().id;
             return !window.isEmpty();
         }, 60000));
 
