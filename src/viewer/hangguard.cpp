@@ -16,7 +16,8 @@ namespace {
 
 constexpr int PingInterval = 250;  // ms between questions to the renderer
 constexpr int HungAfter = 700;     // ms without an answer
-constexpr int RecheckAfter = 900;  // ms after a load, look again
+constexpr int RecheckEvery = 300;  // ms between looks while a load is pending
+constexpr int RecheckFor = 3000;   // ms after a load request
 
 } // namespace
 
@@ -83,10 +84,14 @@ void HangGuard::load(const QUrl &url)
         return;
     }
     m_page->load(url);
-    QTimer::singleShot(RecheckAfter, this, [this, url] {
-        if (isHung() && m_page->requestedUrl() == url)
-            endRenderer(url);
-    });
+    // The page may have hung just before: look again until the load ends.
+    const int generation = m_generation;
+    for (int after = RecheckEvery; after <= RecheckFor; after += RecheckEvery) {
+        QTimer::singleShot(after, this, [this, url, generation] {
+            if (m_generation == generation && isHung() && m_page->requestedUrl() == url)
+                endRenderer(url);
+        });
+    }
 }
 
 void HangGuard::endRenderer(const QUrl &then)
