@@ -281,12 +281,20 @@ private slots:
         QCOMPARE(dialogs, 1);
     }
 
+    void endlessScriptDoesNotStopTheNextPage_data()
+    {
+        QTest::addColumn<int>("hungFor"); // ms the loop has run when the next page is asked for
+        QTest::newRow("long") << 1500;
+        QTest::newRow("just started") << 150;
+    }
+
     void endlessScriptDoesNotStopTheNextPage()
     {
+        QFETCH(int, hungFor);
         QVERIFY(load(QStringLiteral("file:///doc/bucle.htm")));
-        QTest::qWait(1500); // the loop is running
-        // Printing the hung page fails instead of waiting for ever.
-        QVERIFY_THROWS_EXCEPTION(Error, view->renderPdf());
+        QTest::qWait(50 + hungFor); // the loop starts 50 ms after the load
+        if (hungFor > 1000) // printing the hung page fails instead of waiting for ever
+            QVERIFY_THROWS_EXCEPTION(Error, view->renderPdf());
         view->request(QStringLiteral("file:///doc/present.htm"));
         QTRY_COMPARE_WITH_TIMEOUT(view->documentTitle(), QStringLiteral("Presentación"), 5000);
         QCOMPARE(bodyText(), QStringLiteral("Hola"));
