@@ -226,8 +226,10 @@ bool TForm4::event(QEvent *event)
     // The frame's size is known only once the window manager has framed the
     // window (by the time it is painted or activated): centre again then,
     // with the outer size.
+    // (Events also arrive while the members are still being made, for the
+    // children added then: the flag is read only for the two kinds above.)
     const bool onScreen = event->type() == QEvent::Paint || event->type() == QEvent::WindowActivate;
-    if (m_centreOnFrame && onScreen && windowHandle() && !windowHandle()->frameMargins().isNull()) {
+    if (onScreen && m_centreOnFrame && windowHandle() && !windowHandle()->frameMargins().isNull()) {
         m_centreOnFrame = false;
         centreOnScreen();
     }
