@@ -7,55 +7,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "xwindows.h"
+
 #include <csignal>
 
+using namespace xwindows;
+
 namespace {
-
-QString command(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-struct Window {
-    QString id;
-    QSize size;
-};
-
-// Visible windows titled exactly `title` that belong to process `pid`.
-QList<Window> windows(qint64 pid, const QString &title)
-{
-    QList<Window> found;
-    const QStringList ids = command(QStringLiteral("xdotool"),
-                                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                     QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')})
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &id : ids) {
-        if (command(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), id}).toLongLong() != pid)
-            continue;
-        const QString geometry = command(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), id});
-        const auto m = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(geometry);
-        found.append({id, QSize(m.captured(1).toInt(), m.captured(2).toInt())});
-    }
-    return found;
-}
-
-QList<Window> mainWindows(qint64 pid)
-{
-    QList<Window> result;
-    for (const Window &w : windows(pid, QStringLiteral("ORVANEL")))
-        if (w.size.width() > 500)
-            result.append(w);
-    return result;
-}
-
-void pressKeys(const QString &window, const QStringList &keys)
-{
-    command(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    command(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + keys);
-}
 
 bool minimised(const QString &window)
 {

@@ -4,6 +4,7 @@
 #include "error.h"
 #include "pageview.h"
 #include "webenginepageview.h"
+#include "enginetestsupport.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -49,11 +50,7 @@ class ConfinementTest : public QObject {
 
     void write(const QString &name, const QByteArray &bytes)
     {
-        const QString path = course + QLatin1Char('/') + name;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        QVERIFY(enginetest::writeFile(course + QLatin1Char('/') + name, bytes));
     }
 
     QWebEngineView *engine() { return static_cast<WebEnginePageView *>(view.get())->view(); }
@@ -65,14 +62,7 @@ class ConfinementTest : public QObject {
         return finished.wait(20000);
     }
 
-    QVariant js(const QString &script)
-    {
-        QVariant result;
-        bool done = false;
-        engine()->page()->runJavaScript(script, [&](const QVariant &v) { result = v; done = true; });
-        (void)QTest::qWaitFor([&] { return done; }, 10000);
-        return result;
-    }
+    QVariant js(const QString &script) { return enginetest::runScript(engine()->page(), script); }
 
     QString bodyText() { return js(QStringLiteral("document.body ? document.body.innerText : ''")).toString(); }
 

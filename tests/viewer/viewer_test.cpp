@@ -3,6 +3,7 @@
 #include "pageview.h"
 #include "findbar.h"
 #include "webenginepageview.h"
+#include "enginetestsupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -27,11 +28,7 @@ class ViewerTest : public QObject {
 
     void write(const QString &name, const QByteArray &bytes)
     {
-        const QString path = course.filePath(name);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        QVERIFY(enginetest::writeFile(course.filePath(name), bytes));
     }
 
     QWebEngineView *engine() { return static_cast<WebEnginePageView *>(view.get())->view(); }
@@ -43,15 +40,7 @@ class ViewerTest : public QObject {
         return finished.wait(20000) && finished.first().first().toBool();
     }
 
-    QVariant js(const QString &script)
-    {
-        QVariant result;
-        bool done = false;
-        engine()->page()->runJavaScript(script, [&](const QVariant &v) { result = v; done = true; });
-        if (!QTest::qWaitFor([&] { return done; }, 10000))
-            qWarning("the page gave no result within 10 s: %s", qPrintable(script));
-        return result;
-    }
+    QVariant js(const QString &script) { return enginetest::runScript(engine()->page(), script); }
 
 private slots:
     void initTestCase()
