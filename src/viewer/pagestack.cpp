@@ -2,18 +2,20 @@
 
 #include "courseaddress.h"
 #include "coursepage.h"
+#include "coursescheme.h"
 #include "hangguard.h"
 
 #include <QFileInfo>
 #include <QPointer>
 #include <QWebEngineFullScreenRequest>
+#include <QWebEngineHttpRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <memory>
 #include <csignal>
 #include <unistd.h>
 #include <utility>
@@ -36,6 +38,7 @@ struct PageStack::Slot {
     HangGuard *guard = nullptr;
     QUrl url;               // what it is prepared for; empty when free
     QDateTime modified;     // of the page's file when it was prepared
+    bool counting = false;  // loading an empty page to count a visit
     bool committed = false; // the engine is on the page (its renderer runs it)
     bool loaded = false;
     bool wasVisited = true; // the address was a visited link before
@@ -106,12 +109,8 @@ std::unique_ptr<PageStack::Slot> PageStack::makeSlot()
             return;
         }
         raw->committed = true;
-        // The engine counts the address as visited once the page is there;
-        // until it is on show it is not, or the page on show would draw its
-        // links to it as visited. (The count is passed on to pages in
-        // batches, so taken back at once it reaches none.)
         if (!raw->wasVisited)
-            QTimer::singleShot(0, this, [this, url] { m_profile->clearVisitedLinks({url}); });
+            keepUnvisited(*raw);
     });
     connect(page, &QWebEnginePage::loadingChanged, this, [this, raw](const QWebEngineLoadingInfo &info) {
         if (!raw->url.isValid() || info.url() != raw->url)
@@ -162,7 +161,8 @@ void PageStack::prepare(const QList<QUrl> &urls)
         auto found = std::find_if(m_prepared.begin(), m_prepared.end(), [&](const auto &s) { return s->url == url; });
         if (found == m_prepared.end()) {
             // A free view first, else a new one, else the least wanted.
-            found = std::find_if(m_prepared.begin(), m_prepared.end(), [](const auto &s) { return s->url.isEmpty(); });
+            found = std::find_if(m_prepared.begin(), m_prepared.end(),
+                                 [](const auto &s) { return s->url.isEmpty() && !s->counting; });
             if (found == m_prepared.end() && m_prepared.size() < MaxPrepared) {
                 auto slot = makeSlot();
                 setPrepared(*slot, true);
@@ -173,7 +173,7 @@ void PageStack::prepare(const QList<QUrl> &urls)
             } else if (found == m_prepared.end()) {
                 found = m_prepared.end() - 1;
             }
-            if (found->get() == m_pending)
+            if (found->get() == m_pending || (*found)->counting)
                 continue;
             aim(**found, url);
         }
@@ -198,6 +198,31 @@ void PageStack::aim(Slot &slot, const QUrl &url)
     slot.modified = modified(url);
     slot.wasVisited = m_profile->visitedLinksContainsUrl(url);
     slot.page->load(url);
+}
+
+// The engine counts the address as visited as soon as the page is there
+// (after its address has changed); until the page is on show it must not
+// count, or the page on show would draw its links to it as visited. The
+// engine passes new visits on to the pages in batches, so a visit taken back
+// within moments reaches none of them.
+void PageStack::keepUnvisited(Slot &slot)
+{
+    auto *watch = new QTimer(slot.view);
+    watch->setInterval(1);
+    const QUrl url = slot.url;
+    const QPointer<CoursePage> page = slot.page;
+    auto tries = std::make_shared<int>(0);
+    connect(watch, &QTimer::timeout, this, [this, watch, url, page, tries] {
+        if (!page || !page->isPrepared() || ++*tries > 500) {
+            watch->deleteLater();
+            return;
+        }
+        if (m_profile->visitedLinksContainsUrl(url)) {
+            m_profile->clearVisitedLinks({url});
+            watch->deleteLater();
+        }
+    });
+    watch->start();
 }
 
 // What nobody saw leaves no visited link behind.
@@ -255,12 +280,9 @@ void PageStack::bringUp(Slot *slot)
     const bool hadFocus = oldInner && oldInner->hasFocus();
     setPrepared(*next, false);
     // As if asked for directly: the page starts a history of its own, and
-    // its address now counts as visited (a same-address step in the
-    // history makes the engine count it).
+    // its address now counts as visited.
     next->page->history()->clear();
-    if (!next->wasVisited)
-        next->page->runJavaScript(QStringLiteral("history.replaceState(history.state, '', location.href)"),
-                                  QWebEngineScript::ApplicationWorld);
+    const bool countVisit = !next->wasVisited;
     next->view->setGeometry(rect());
     next->view->raise();
     setFocusProxy(next->view);
@@ -268,9 +290,11 @@ void PageStack::bringUp(Slot *slot)
         next->view->setFocus(Qt::OtherFocusReason);
 
     std::unique_ptr<Slot> old = std::exchange(m_current, std::move(next));
-    m_current->url = QUrl(); // shown: its visit stands
+    const QUrl shown = std::exchange(m_current->url, QUrl());
     watchCurrent();
     recycle(std::move(old));
+    if (countVisit)
+        countVisitOf(shown);
     emit viewChanged(m_current->view, m_current->loaded);
     if (!m_afterLoad.isEmpty() && !m_current->page->isLoading())
         m_rest.start();
@@ -288,6 +312,27 @@ void PageStack::recycle(std::unique_ptr<Slot> slot)
     slot->url = QUrl();
     m_prepared.push_back(std::move(slot));
     placeViews();
+}
+
+// The engine counts a visit when a page loads, and the visit was taken back
+// while the page was prepared. A free view loads the address once more, asking
+// for an empty page in its place: the visit counts, and nothing runs.
+void PageStack::countVisitOf(const QUrl &url)
+{
+    const auto free = std::find_if(m_prepared.begin(), m_prepared.end(),
+                                   [](const auto &s) { return s->url.isEmpty() && !s->counting; });
+    if (free == m_prepared.end())
+        return;
+    Slot *slot = free->get();
+    slot->counting = true;
+    auto *done = new QObject(slot->view);
+    connect(slot->page, &QWebEnginePage::loadFinished, done, [slot, done] {
+        slot->counting = false;
+        done->deleteLater();
+    });
+    QWebEngineHttpRequest request(url);
+    request.setHeader(CourseSchemeHandler::VisitHeader, "1");
+    slot->page->load(request);
 }
 
 void PageStack::watchCurrent()
@@ -345,6 +390,11 @@ QList<QUrl> PageStack::preparedUrls() const
         if (slot->url.isValid())
             urls.append(slot->url);
     return urls;
+}
+
+bool PageStack::isReady(const QUrl &url) const
+{
+    return std::any_of(m_prepared.begin(), m_prepared.end(), [&](const auto &s) { return s->url == url && s->loaded; });
 }
 
 QDateTime PageStack::modified(const QUrl &url) const

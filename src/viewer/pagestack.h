@@ -58,6 +58,8 @@ public:
 
     // The addresses prepared now, most recently wanted first.
     QList<QUrl> preparedUrls() const;
+    // `url` is prepared and has finished loading.
+    bool isReady(const QUrl &url) const;
 
 signals:
     // A prepared page is now on show in `view`; `loaded` when it has finished loading.
@@ -75,6 +77,8 @@ private:
     void setPrepared(Slot &slot, bool prepared);
     void aim(Slot &slot, const QUrl &url);
     void forget(Slot &slot);
+    void keepUnvisited(Slot &slot);
+    void countVisitOf(const QUrl &url);
     void spoil(Slot *slot);
     void destroy(std::unique_ptr<Slot> slot);
     void bringUp(Slot *slot);
