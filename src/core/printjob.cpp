@@ -1,12 +1,17 @@
 #include "printjob.h"
 
+#include "documentcopy.h"
 #include "error.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <cups/cups.h>
 
@@ -69,21 +74,47 @@ QByteArray PrintJob::documentToPdf(const QTextDocument &document)
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setResolution(300);
-        // The text fills the whole page; the printer's own printable area
-        // is applied where the job is printed. A document with a page size
-        // of its own (in the 96 dpi units its layout uses) is scaled to the
-        // page without the 2 cm margins and page numbers that
-        // QTextDocument::print would otherwise add.
-        std::unique_ptr<QTextDocument> copy(document.clone());
-        copy->setDocumentMargin(0);
-        copy->setPageSize(writer.pageLayout().paintRectPixels(96).size());
-        copy->print(&writer);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(300);
+
+    // The text fills the whole page; the printer's own printable area is
+    // applied where the job is printed. The copy is laid out for the
+    // writer itself, with the metrics of its resolution, in pages of its
+    // size, without the 2 cm margins and page numbers that
+    // QTextDocument::print would add.
+    std::unique_ptr<QTextDocument> copy = copyDocument(document);
+    copy->setDocumentMargin(0);
+    QAbstractTextDocumentLayout *layout = copy->documentLayout();
+    layout->setPaintDevice(&writer);
+    const QSizeF page(writer.width(), writer.height());
+    copy->setPageSize(page);
+    // Each line keeps the glyphs shaped for its layout until it is drawn:
+    // otherwise drawing shapes the whole text a second time.
+    for (QTextBlock block = copy->begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
+    // All of it is laid out at once here: laid out page by page, as
+    // drawing would, it takes several times as long.
+    const int pages = copy->pageCount();
+
+    QPainter painter(&writer);
+    QAbstractTextDocumentLayout::PaintContext context;
+    // Text without a colour of its own is black on paper whatever the
+    // screen's palette says.
+    context.palette.setColor(QPalette::Text, Qt::black);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            writer.newPage();
+        const QRectF view(QPointF(0, i * page.height()), page);
+        painter.save();
+        painter.translate(0, -view.top());
+        painter.setClipRect(view);
+        context.clip = view;
+        layout->draw(&painter, context);
+        painter.restore();
     }
+    painter.end();
     return pdf;
 }
 

@@ -1,6 +1,7 @@
 // The editor's commands and its format state.
 #include "editorwindow.h"
 
+#include "documentcopy.h"
 #include "error.h"
 #include "rtf/rtf.h"
 
@@ -35,7 +36,7 @@ namespace {
 std::unique_ptr<QTextDocument> withDefaultsMadeExplicit(const QTextDocument &document,
                                                         const QColor &defaultColor)
 {
-    std::unique_ptr<QTextDocument> copy(document.clone());
+    std::unique_ptr<QTextDocument> copy = copyDocument(document);
     const QFont defaultFont = copy->defaultFont();
     struct Run {
         int position, length;
