@@ -9,9 +9,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextLayout>
 
 #include <cups/cups.h>
 
@@ -90,12 +88,10 @@ QByteArray PrintJob::documentToPdf(const QTextDocument &document)
     layout->setPaintDevice(&writer);
     const QSizeF page(writer.width(), writer.height());
     copy->setPageSize(page);
-    // Each line keeps the glyphs shaped for its layout until it is drawn:
-    // otherwise drawing shapes the whole text a second time.
-    for (QTextBlock block = copy->begin(); block.isValid(); block = block.next())
-        block.layout()->setCacheEnabled(true);
-    // All of it is laid out at once here: laid out page by page, as
-    // drawing would, it takes several times as long.
+    // Drawing shapes each line's text again. Keeping the glyphs from the
+    // layout (QTextLayout::setCacheEnabled) would save about a sixth of the
+    // time but hold some 35 bytes per character until the last page is
+    // drawn: twice the memory of the document for its longest texts.
     const int pages = copy->pageCount();
 
     QPainter painter(&writer);
