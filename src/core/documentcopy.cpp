@@ -29,6 +29,7 @@ bool holdsTextObjects(const QTextDocument &document)
 void copyBlocks(const QTextDocument &source, QTextDocument &copy)
 {
     QTextCursor cursor(&copy);
+    cursor.beginEditBlock();
     for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
         if (block == source.begin()) {
             cursor.setBlockFormat(block.blockFormat());
@@ -41,6 +42,7 @@ void copyBlocks(const QTextDocument &source, QTextDocument &copy)
         for (auto it = block.begin(); !it.atEnd(); ++it)
             cursor.insertText(it.fragment().text(), it.fragment().charFormat());
     }
+    cursor.endEditBlock();
 }
 
 } // namespace
