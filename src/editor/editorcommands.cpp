@@ -52,12 +52,15 @@ std::unique_ptr<QTextDocument> withDefaultsMadeExplicit(const QTextDocument &doc
             runs.push_back({fragment.position(), fragment.length(), format});
         }
     }
+    // One edit block: the change signals go out once, not after every run.
     QTextCursor cursor(copy.get());
+    cursor.beginEditBlock();
     for (const Run &run : runs) {
         cursor.setPosition(run.position);
         cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
         cursor.setCharFormat(run.format);
     }
+    cursor.endEditBlock();
     return copy;
 }
 
