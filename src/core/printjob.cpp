@@ -78,23 +78,25 @@ QByteArray PrintJob::documentToPdf(const QTextDocument &document)
     writer.setResolution(300);
 
     // The text fills the whole page; the printer's own printable area is
-    // applied where the job is printed. The copy is laid out for the
-    // writer itself, with the metrics of its resolution, in pages of its
-    // size, without the 2 cm margins and page numbers that
-    // QTextDocument::print would add.
+    // applied where the job is printed. The copy is laid out in pages of
+    // that size in the 96 dpi pixels its lengths (indents, tab stops) are
+    // given in, without the 2 cm margins and page numbers that
+    // QTextDocument::print would add, and drawn scaled to the writer.
+    // Laid out for the writer itself (setPaintDevice), the fonts would take
+    // its resolution but those lengths would not.
     std::unique_ptr<QTextDocument> copy = copyDocument(document);
     copy->setDocumentMargin(0);
-    QAbstractTextDocumentLayout *layout = copy->documentLayout();
-    layout->setPaintDevice(&writer);
-    const QSizeF page(writer.width(), writer.height());
+    const QSizeF page = writer.pageLayout().paintRectPixels(96).size();
     copy->setPageSize(page);
     // Drawing shapes each line's text again. Keeping the glyphs from the
     // layout (QTextLayout::setCacheEnabled) would save about a sixth of the
     // time but hold some 35 bytes per character until the last page is
     // drawn: twice the memory of the document for its longest texts.
     const int pages = copy->pageCount();
+    QAbstractTextDocumentLayout *layout = copy->documentLayout();
 
     QPainter painter(&writer);
+    painter.scale(writer.width() / page.width(), writer.height() / page.height());
     QAbstractTextDocumentLayout::PaintContext context;
     // Text without a colour of its own is black on paper whatever the
     // screen's palette says.

@@ -100,6 +100,8 @@ class TestPrintJob : public QObject {
 private slots:
     void everyLineOnceInOrder();
     void textFillsThePage();
+    void lengthsKeepTheirSize_data();
+    void lengthsKeepTheirSize();
     void formatsReachThePage();
     void copyKeepsTheDocument_data();
     void copyKeepsTheDocument();
@@ -145,6 +147,37 @@ void TestPrintJob::textFillsThePage()
     QCOMPARE(words, 40);
     QVERIFY2(left < 3 && top < 5, qPrintable(QStringLiteral("%1 %2").arg(left).arg(top)));
     QVERIFY2(right > 595 - 60, qPrintable(QString::number(right))); // the line wrapped at the edge
+}
+
+void TestPrintJob::lengthsKeepTheirSize_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("indent");
+    QTest::addColumn<qreal>("left"); // of the last word, in points
+    // Lengths in the document are 96 dpi pixels whatever the resolution
+    // the page is printed at.
+    QTest::newRow("indent of 96 px: an inch") << "sangría" << 96.0 << 72.0;
+    QTest::newRow("default tab stop, 80 px") << "a\tb" << 0.0 << 60.0;
+}
+
+void TestPrintJob::lengthsKeepTheirSize()
+{
+    QFETCH(QString, text);
+    QFETCH(qreal, indent);
+    QFETCH(qreal, left);
+    QTextDocument doc;
+    QTextBlockFormat format;
+    format.setLeftMargin(indent);
+    QTextCursor cursor(&doc);
+    cursor.setBlockFormat(format);
+    cursor.insertText(text);
+    const PdfFile pdf(PrintJob::documentToPdf(doc));
+    const QString boxes = pdf.run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox")});
+    const QRegularExpression word(QStringLiteral("<word xMin=\"(-?[\\d.]+)\""));
+    double last = -1;
+    for (auto it = word.globalMatch(boxes); it.hasNext();)
+        last = it.next().captured(1).toDouble();
+    QVERIFY2(qAbs(last - left) < 2, qPrintable(boxes));
 }
 
 void TestPrintJob::formatsReachThePage()
