@@ -133,6 +133,10 @@ void preparePageEngine()
     // costs about 30 MiB less and is no slower.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
+    // Nothing is drawn through OpenGL then, and without it the window system
+    // does not load a software OpenGL driver (with its compiler: about 35 MiB).
+    if (qgetenv("QT_QUICK_BACKEND") == "software" && qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     CourseSchemeHandler::registerScheme();
 
     // What the request filter never sees must not reach the network either:
@@ -149,6 +153,11 @@ void preparePageEngine()
         if (!flags.contains(flag))
             flags += QByteArray(" ") + flag;
     }
+    // The engine keeps a second, unsandboxed zygote process for helpers that
+    // course pages never need (the network service runs in our process);
+    // such a helper starts on its own instead. About 8 MiB.
+    if (!flags.contains("--no-unsandboxed-zygote"))
+        flags += " --no-unsandboxed-zygote";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
 
