@@ -211,9 +211,11 @@ void PageStack::keepUnvisited(Slot &slot)
     watch->setInterval(1);
     const QUrl url = slot.url;
     const QPointer<CoursePage> page = slot.page;
-    auto tries = std::make_shared<int>(0);
-    connect(watch, &QTimer::timeout, this, [this, watch, url, page, tries] {
-        if (!page || !page->isPrepared() || ++*tries > 500) {
+    // Until the count comes, or a while after the load ended without one.
+    auto idleTicks = std::make_shared<int>(0);
+    connect(watch, &QTimer::timeout, this, [this, watch, url, page, idleTicks] {
+        if (!page || !page->isPrepared() || page->requestedUrl() != url
+            || (!page->isLoading() && ++*idleTicks > 200)) {
             watch->deleteLater();
             return;
         }
