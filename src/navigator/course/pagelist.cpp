@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace tavenor::course {
 
@@ -22,37 +21,52 @@ int readErrorCode(const QIODevice &file, int errnoAfterRead)
     return errnoAfterRead ? errnoAfterRead : EIO;
 }
 
-// Decodes the entries as they are read. The text is taken as UTF-8 until an entry shows that
-// the file is not UTF-8; the entries decoded before it are then decoded again as Windows-1252
-// (their UTF-8 form is exactly their bytes). The result is the same as choosing the encoding
-// over the whole file first, without holding the file in memory.
-class EntrySink {
-public:
-    explicit EntrySink(QStringList &out) : m_out(out), m_first(out.size()) {}
-
-    void add(QByteArrayView bytes)
-    {
-        // While the file may still be UTF-8, decoding is also the check.
-        if (m_encoding == TextEncoding::Utf8) {
-            QString text;
-            if (tryDecodeUtf8(bytes, text)) {
-                m_out.append(std::move(text));
-                return;
-            }
-            m_encoding = TextEncoding::Windows1252;
-            for (qsizetype i = m_first; i < m_out.size(); ++i)
-                m_out[i] = decodeAs(m_encoding, m_out[i].toUtf8());
-        }
-        m_out.append(decodeAs(m_encoding, bytes));
-    }
-
-private:
-    QStringList &m_out;
-    qsizetype m_first;
-    TextEncoding m_encoding = TextEncoding::Utf8;
-};
-
 } // namespace
+
+QString PageList::at(qsizetype i) const
+{
+    return decodeAs(m_encoding, bytes(i));
+}
+
+QByteArrayView PageList::bytes(qsizetype i) const
+{
+    const size_t begin = m_offsets[size_t(i)];
+    const size_t end = size_t(i) + 1 < m_offsets.size() ? m_offsets[size_t(i) + 1] : m_bytes.size();
+    return QByteArrayView(m_bytes.data() + begin, qsizetype(end - begin));
+}
+
+void PageList::append(QByteArrayView bytes)
+{
+    if (m_bytes.size() + size_t(bytes.size()) > UINT32_MAX)
+        throw Error(pageListErrorText(EFBIG));
+    if (m_encoding == TextEncoding::Utf8 && !isValidUtf8(bytes))
+        m_encoding = TextEncoding::Windows1252;
+    m_offsets.push_back(std::uint32_t(m_bytes.size()));
+    if (!bytes.isEmpty())
+        m_bytes.insert(m_bytes.end(), bytes.data(), bytes.data() + bytes.size());
+}
+
+void PageList::clear()
+{
+    m_bytes.clear();
+    m_offsets.clear();
+    m_encoding = TextEncoding::Utf8;
+}
+
+void PageList::reserve(size_t names, size_t bytes)
+{
+    m_offsets.reserve(names);
+    m_bytes.reserve(bytes);
+}
+
+QStringList PageList::toStringList() const
+{
+    QStringList out;
+    out.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        out.append(at(i));
+    return out;
+}
 
 QString pageListErrorText(int errnoValue)
 {
@@ -73,11 +87,10 @@ QString pageListErrorText(int errnoValue)
     }
 }
 
-void readPageList(QIODevice &file, QStringList &out)
+void readPageList(QIODevice &file, PageList &out)
 {
     // Sequential reading in blocks. An entry that runs across blocks is gathered in `carry`,
     // so entries have no length limit.
-    EntrySink sink(out);
     QByteArray block(kBlock, Qt::Uninitialized);
     QByteArray carry;
     bool skipLf = false; // the previous piece ended in a CR: an LF first in the next belongs to it
@@ -102,10 +115,10 @@ void readPageList(QIODevice &file, QStringList &out)
                 break;
             }
             if (carry.isEmpty()) {
-                sink.add(QByteArrayView(p, cr - p));
+                out.append(QByteArrayView(p, cr - p));
             } else {
                 carry.append(p, cr - p);
-                sink.add(carry);
+                out.append(carry);
                 carry.resize(0);
             }
             p = cr + 1;
@@ -141,7 +154,7 @@ void readPageList(QIODevice &file, QStringList &out)
     }
     // A last line without a line end.
     if (!carry.isEmpty())
-        sink.add(carry);
+        out.append(carry);
 }
 
 } // namespace tavenor::course

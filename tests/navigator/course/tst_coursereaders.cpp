@@ -23,7 +23,7 @@ QStringList describeLines(const std::vector<OutlineLine> &lines)
 }
 
 // "depth/parent/row/childCount:text" for every entry.
-QStringList describeEntries(const std::vector<OutlineEntry> &entries)
+QStringList describeEntries(const OutlineStore &entries)
 {
     QStringList out;
     for (const OutlineEntry &e : entries) {
@@ -89,9 +89,9 @@ private:
 
 QStringList readPages(QIODevice &dev)
 {
-    QStringList out;
+    PageList out;
     readPageList(dev, out);
-    return out;
+    return out.toStringList();
 }
 
 } // namespace
@@ -157,7 +157,7 @@ void TestCourseReaders::splitOutline()
 
     // Built from the lines, or streamed a byte at a time: the same entries and the same error.
     const auto build = [&](bool streamed) {
-        std::vector<OutlineEntry> out;
+        OutlineStore out;
         QString error;
         try {
             if (streamed) {
@@ -212,16 +212,16 @@ void TestCourseReaders::buildOutline()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, entries);
 
-    std::vector<OutlineEntry> viaLines;
+    OutlineStore viaLines;
     course::buildOutline(course::splitOutline(bytes), viaLines);
     QCOMPARE(describeEntries(viaLines), entries);
 
     // The loader's direct path gives the same tree, also when the bytes come a few at a time.
-    std::vector<OutlineEntry> direct;
+    OutlineStore direct;
     buildOutlineFromBytes(bytes, direct);
     QCOMPARE(describeEntries(direct), entries);
     for (qsizetype step : {1, 2, 3}) {
-        std::vector<OutlineEntry> streamed;
+        OutlineStore streamed;
         OutlineStream stream(streamed);
         for (qsizetype at = 0; at < bytes.size(); at += step)
             stream.feed(QByteArrayView(bytes).sliced(at, std::min(step, bytes.size() - at)));
@@ -262,7 +262,7 @@ void TestCourseReaders::buildOutlineLevelError()
     QFETCH(QStringList, built);
 
     for (int way = 0; way < 3; ++way) {
-        std::vector<OutlineEntry> out;
+        OutlineStore out;
         try {
             if (way == 0) {
                 course::buildOutline(course::splitOutline(bytes), out);
@@ -287,7 +287,7 @@ void TestCourseReaders::buildOutlineLevelError()
 void TestCourseReaders::workedExample()
 {
     // A; B one TAB; C, D two TABs; E one SPACE; F none.
-    std::vector<OutlineEntry> entries;
+    OutlineStore entries;
     course::buildOutline(course::splitOutline("A\r\n\tB\r\n\t\tC\r\n\t\tD\r\n E\r\nF\r\n"), entries);
     assignIcons(entries);
 
@@ -295,16 +295,16 @@ void TestCourseReaders::workedExample()
     const int parents[] = {-1, 0, 1, 1, 0, -1};
     const int rows[] = {0, 0, 0, 1, 1, 1};
     const int icons[] = {0, 2, 8, 8, 8, 8};
-    QCOMPARE(entries.size(), size_t(6));
+    QCOMPARE(entries.size(), 6);
     for (int i = 0; i < 6; ++i) {
-        QCOMPARE(entries[size_t(i)].text, texts[i]);
-        QCOMPARE(entries[size_t(i)].parent, parents[i]);
-        QCOMPARE(entries[size_t(i)].row, rows[i]);
-        QCOMPARE(entries[size_t(i)].image, icons[i]);
+        QCOMPARE(entries.entry(i).text, texts[i]);
+        QCOMPARE(entries.entry(i).parent, parents[i]);
+        QCOMPARE(entries.entry(i).row, rows[i]);
+        QCOMPARE(entries.entry(i).image, icons[i]);
     }
 
     // Chapters deeper down: 2 * depth, which runs past the ten images from depth 5 on.
-    std::vector<OutlineEntry> deep;
+    OutlineStore deep;
     course::buildOutline(course::splitOutline("a\n b\n  c\n   d\n    e\n     f\n      g"), deep);
     assignIcons(deep);
     QList<int> images;
@@ -403,9 +403,10 @@ void TestCourseReaders::readPageList()
     // Appends behind what the list already holds.
     QBuffer again(&bytes);
     QVERIFY(again.open(QIODevice::ReadOnly));
-    QStringList out{"before"};
+    PageList out;
+    out.append("before");
     course::readPageList(again, out);
-    QCOMPARE(out, QStringList{"before"} + entries);
+    QCOMPARE(out.toStringList(), QStringList{"before"} + entries);
 }
 
 void TestCourseReaders::readPageListLongLines()
@@ -427,14 +428,14 @@ void TestCourseReaders::readPageListReadError()
 {
     // The entries ended before the failure stay; the unfinished line does not.
     FailingDevice eio("a\r\nb\r\npart", EIO);
-    QStringList out;
+    PageList out;
     try {
         course::readPageList(eio, out);
         QFAIL("no error");
     } catch (const Error &e) {
         QCOMPARE(e.message(), QStringLiteral("I/O error %1").arg(EIO));
     }
-    QCOMPARE(out, (QStringList{"a", "b"}));
+    QCOMPARE(out.toStringList(), (QStringList{"a", "b"}));
 
     FailingDevice denied("", EACCES);
     out.clear();
@@ -455,7 +456,7 @@ void TestCourseReaders::readPageListReadError()
     } catch (const Error &e) {
         QCOMPARE(e.message(), QStringLiteral("I/O error %1").arg(EIO));
     }
-    QCOMPARE(out, QStringList{"x"});
+    QCOMPARE(out.toStringList(), QStringList{"x"});
 }
 
 void TestCourseReaders::pageListErrorText_data()
