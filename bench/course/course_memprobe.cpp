@@ -1,6 +1,7 @@
 // Peak memory of a focus-entry reload of a large course: prints VmHWM (the process's peak
 // resident memory) after generating the files, after the first load and after a reload into a
-// model that already holds the course. Usage: course_memprobe [lines] (default 1000000).
+// model that already holds the course, and the peak's growth over the generated files per
+// outline entry (outline and page list together). Usage: course_memprobe [lines] (default 1000000).
 
 #include "course.h"
 #include "coursegen.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace tavenor;
@@ -46,9 +48,10 @@ int main(int argc, char **argv)
                 (long long)QFileInfo(dir.filePath("indices.dat")).size(),
                 (long long)QFileInfo(dir.filePath("paginas.txt")).size());
     report("files generated", 0);
+    const long before = statusKiB("VmHWM:");
 
     OutlineModel model;
-    QStringList pageList;
+    PageList pageList;
     QElapsedTimer t;
     for (const char *stage : {"first load", "reload (model holds course)"}) {
         t.start();
@@ -57,5 +60,7 @@ int main(int argc, char **argv)
         loadPages(dir.path(), pageList);
         report(stage, t.elapsed());
     }
+    std::printf("%-28s %6.1f bytes\n", "peak growth per entry",
+                double(statusKiB("VmHWM:") - before) * 1024.0 / double(std::max(lines, 1)));
     return model.count() == lines && pageList.size() == lines ? 0 : 1;
 }
