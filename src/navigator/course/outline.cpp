@@ -254,8 +254,16 @@ void buildOutlineFromBytes(QByteArrayView bytes, OutlineStore &out)
 
 void assignIcons(OutlineStore &entries)
 {
-    for (int i = 0; i < entries.size(); ++i)
-        entries.setImage(i, entries.childCount(i) > 0 ? 2 * entries.depth(i) : 8);
+    // Depths by one pre-order pass: the path to the current entry, cut back to its parent.
+    std::vector<int> path;
+    for (int i = 0; i < entries.size(); ++i) {
+        const int parent = entries.parent(i);
+        while (!path.empty() && path.back() != parent)
+            path.pop_back();
+        const int depth = int(path.size());
+        path.push_back(i);
+        entries.setImage(i, entries.childCount(i) > 0 ? 2 * depth : 8);
+    }
 }
 
 } // namespace tavenor::course

@@ -2,6 +2,7 @@
 
 #include "error.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace tavenor::course {
@@ -36,26 +37,30 @@ void OutlineStore::append(int parent, QByteArrayView text)
     if (index >= size_t(INT_MAX) || m_text.size() + size_t(text.size()) > UINT32_MAX)
         throw Error(QStringLiteral("Outline too large"));
 
-    // A valid parent is on the path to the last entry, at the depth just above the new one.
-    int depth = 0;
+    // A valid parent is on the path to the last entry; the new entry goes one level below it.
+    // The path is searched from its end, and what lies below the parent is dropped from it
+    // afterwards, so every entry is passed over at most once in a whole build.
+    size_t depth = 0;
     if (parent != -1) {
         if (parent < 0 || size_t(parent) >= index)
             throw Error(QStringLiteral("Invalid outline structure"));
-        depth = m_records[size_t(parent)].depth + 1;
-        if (size_t(depth) > m_path.size() || m_path[size_t(depth) - 1] != parent)
+        depth = m_path.size();
+        while (depth > 0 && m_path[depth - 1] != parent)
+            --depth;
+        if (depth == 0)
             throw Error(QStringLiteral("Invalid outline structure"));
     }
 
     // The path's entry at this depth, if any, is the previous child of the same parent.
-    if (size_t(depth) < m_path.size())
-        m_records[size_t(m_path[size_t(depth)])].next = int(index);
+    if (depth < m_path.size())
+        m_records[size_t(m_path[depth])].next = int(index);
     const int row = parent < 0 ? m_topCount++ : m_records[size_t(parent)].childCount++;
     if (row > 0 && row % kJump == 0)
         m_jumps[parent].push_back(int(index));
-    m_path.resize(size_t(depth) + 1);
-    m_path[size_t(depth)] = int(index);
+    m_path.resize(depth + 1);
+    m_path[depth] = int(index);
 
-    m_records.push_back(Record{std::uint32_t(m_text.size()), parent, row, 0, -1, depth, 0});
+    m_records.push_back(Record{std::uint32_t(m_text.size()), parent, 0, -1, 0});
     if (!text.isEmpty())
         m_text.insert(m_text.end(), text.data(), text.data() + text.size());
 }
@@ -75,7 +80,35 @@ QString OutlineStore::text(int i) const
 OutlineEntry OutlineStore::entry(int i) const
 {
     const Record &r = m_records[size_t(i)];
-    return OutlineEntry{text(i), r.depth, r.parent, r.row, r.childCount, r.image};
+    return OutlineEntry{text(i), depth(i), r.parent, row(i), r.childCount, r.image};
+}
+
+int OutlineStore::depth(int i) const
+{
+    int depth = 0;
+    for (int p = m_records[size_t(i)].parent; p >= 0; p = m_records[size_t(p)].parent)
+        ++depth;
+    return depth;
+}
+
+int OutlineStore::row(int i) const
+{
+    // Children come in the order of their absolute indices: start from the last listed child
+    // at or before `i` (or the first child) and follow the sibling links to it.
+    const int parent = m_records[size_t(i)].parent;
+    int at = parent + 1;
+    int row = 0;
+    if (const auto jumps = m_jumps.find(parent); jumps != m_jumps.end()) {
+        const std::vector<int> &listed = jumps->second;
+        const auto after = std::upper_bound(listed.begin(), listed.end(), i);
+        if (after != listed.begin()) {
+            at = *(after - 1);
+            row = int(after - listed.begin()) * kJump;
+        }
+    }
+    for (; at != i; at = m_records[size_t(at)].next)
+        ++row;
+    return row;
 }
 
 QString OutlineStore::shownText(const QString &text)

@@ -58,10 +58,11 @@ public:
     int pathLength() const { return int(m_path.size()); }
     int pathEntry(int depth) const { return m_path[size_t(depth)]; }
 
-    // Entry fields; `i` must be in 0 .. size() - 1.
+    // Entry fields; `i` must be in 0 .. size() - 1. row() takes a bounded number of steps
+    // (and a binary search among the listed children); depth() walks up the parents.
     int parent(int i) const { return m_records[size_t(i)].parent; }
-    int row(int i) const { return m_records[size_t(i)].row; }
-    int depth(int i) const { return m_records[size_t(i)].depth; }
+    int row(int i) const;
+    int depth(int i) const;
     int childCount(int i) const { return m_records[size_t(i)].childCount; }
     int image(int i) const { return m_records[size_t(i)].image; }
     void setImage(int i, int image) { m_records[size_t(i)].image = image; }
@@ -101,23 +102,22 @@ public:
     const_iterator end() const { return {this, size()}; }
 
 private:
-    // 28 bytes an entry, besides its text.
+    // 20 bytes an entry, besides its text. Rows and depths are not kept: they follow from the
+    // links.
     struct Record {
         std::uint32_t text;    // offset of its text in m_text; the text ends where the next begins
         std::int32_t parent;
-        std::int32_t row;
         std::int32_t childCount;
         std::int32_t next;     // next sibling, -1 for the last child
-        std::int32_t depth;
         std::int32_t image;
     };
     // Every kJump-th child of a parent with many children is listed, so that finding a child by
-    // its row walks at most kJump - 1 sibling links.
+    // its row, or the row of a child, walks at most kJump - 1 sibling links.
     static constexpr int kJump = 16;
 
     std::vector<Record> m_records;
     std::vector<char> m_text;
-    std::vector<int> m_path;
+    std::vector<int> m_path;       // the last entry and its ancestors, by depth
     // Parent (-1 = top level) -> its children at rows kJump, 2 * kJump, ...
     std::unordered_map<int, std::vector<int>> m_jumps;
     int m_topCount = 0;
