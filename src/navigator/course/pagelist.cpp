@@ -4,6 +4,7 @@
 #include "error.h"
 #include "posixfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,39 +24,89 @@ int readErrorCode(const QIODevice &file, int errnoAfterRead)
 
 } // namespace
 
+namespace {
+
+void putLength(std::vector<unsigned char> &out, size_t n)
+{
+    // Seven bits a byte, the high bit set on all but the last.
+    while (n >= 0x80) {
+        out.push_back(static_cast<unsigned char>(n | 0x80));
+        n >>= 7;
+    }
+    out.push_back(static_cast<unsigned char>(n));
+}
+
+size_t takeLength(const unsigned char *&p)
+{
+    size_t n = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char b = *p++;
+        n |= size_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return n;
+    }
+}
+
+} // namespace
+
+void PageList::rebuild(qsizetype i, QByteArray &name) const
+{
+    const unsigned char *p = m_bytes.data() + m_restarts[size_t(i / kRestart)];
+    for (qsizetype k = i - i % kRestart; k <= i; ++k) {
+        const size_t shared = takeLength(p);
+        const size_t rest = takeLength(p);
+        name.truncate(qsizetype(shared));
+        name.append(reinterpret_cast<const char *>(p), qsizetype(rest));
+        p += rest;
+    }
+}
+
+QByteArray PageList::bytes(qsizetype i) const
+{
+    QByteArray name;
+    rebuild(i, name);
+    return name;
+}
+
 QString PageList::at(qsizetype i) const
 {
     return decodeAs(m_encoding, bytes(i));
 }
 
-QByteArrayView PageList::bytes(qsizetype i) const
-{
-    const size_t begin = m_offsets[size_t(i)];
-    const size_t end = size_t(i) + 1 < m_offsets.size() ? m_offsets[size_t(i) + 1] : m_bytes.size();
-    return QByteArrayView(m_bytes.data() + begin, qsizetype(end - begin));
-}
-
 void PageList::append(QByteArrayView bytes)
 {
-    if (m_bytes.size() + size_t(bytes.size()) > UINT32_MAX)
-        throw Error(pageListErrorText(EFBIG));
     if (m_encoding == TextEncoding::Utf8 && !isValidUtf8(bytes))
         m_encoding = TextEncoding::Windows1252;
-    m_offsets.push_back(std::uint32_t(m_bytes.size()));
-    if (!bytes.isEmpty())
-        m_bytes.insert(m_bytes.end(), bytes.data(), bytes.data() + bytes.size());
+    size_t shared = 0;
+    if (m_size % kRestart == 0) {
+        if (m_bytes.size() > UINT32_MAX)
+            throw Error(pageListErrorText(EFBIG));
+        m_restarts.push_back(std::uint32_t(m_bytes.size()));
+    } else {
+        const size_t most = size_t(std::min(m_last.size(), bytes.size()));
+        while (shared < most && m_last[qsizetype(shared)] == bytes[qsizetype(shared)])
+            ++shared;
+    }
+    putLength(m_bytes, shared);
+    putLength(m_bytes, size_t(bytes.size()) - shared);
+    m_bytes.insert(m_bytes.end(), bytes.begin() + shared, bytes.end());
+    m_last.truncate(qsizetype(shared));
+    m_last.append(bytes.sliced(qsizetype(shared)));
+    ++m_size;
 }
 
 void PageList::clear()
 {
     m_bytes.clear();
-    m_offsets.clear();
+    m_restarts.clear();
+    m_last.clear();
+    m_size = 0;
     m_encoding = TextEncoding::Utf8;
 }
 
 void PageList::reserve(size_t names, size_t bytes)
 {
-    m_offsets.reserve(names);
+    m_restarts.reserve(names / kRestart + 1);
     m_bytes.reserve(bytes);
 }
 
@@ -63,8 +114,17 @@ QStringList PageList::toStringList() const
 {
     QStringList out;
     out.reserve(size());
-    for (qsizetype i = 0; i < size(); ++i)
-        out.append(at(i));
+    // The names lie in order in the arena: each is rebuilt from the one before.
+    QByteArray name;
+    const unsigned char *p = m_bytes.data();
+    for (qsizetype i = 0; i < size(); ++i) {
+        const size_t shared = takeLength(p);
+        const size_t rest = takeLength(p);
+        name.truncate(qsizetype(shared));
+        name.append(reinterpret_cast<const char *>(p), qsizetype(rest));
+        p += rest;
+        out.append(decodeAs(m_encoding, name));
+    }
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 
 using namespace tavenor;
@@ -113,6 +114,8 @@ private slots:
     void readPageList();
     void readPageListLongLines();
     void readPageListReadError();
+    void pageListKeepsEveryName_data();
+    void pageListKeepsEveryName();
     void pageListErrorText_data();
     void pageListErrorText();
 };
@@ -457,6 +460,56 @@ void TestCourseReaders::readPageListReadError()
         QCOMPARE(e.message(), QStringLiteral("I/O error %1").arg(EIO));
     }
     QCOMPARE(out.toStringList(), QStringList{"x"});
+}
+
+void TestCourseReaders::pageListKeepsEveryName_data()
+{
+    // Each name is stored as what it shares with the one before plus the rest: every name must
+    // come back whole, in any order of lookups, across the names stored whole.
+    QTest::addColumn<QList<QByteArray>>("names");
+
+    QList<QByteArray> paths, growing, repeated, longShared, mixed;
+    for (int i = 0; i < 100; ++i)
+        paths << "tema" + QByteArray::number(i / 10) + "/leccion_" + QByteArray::number(i) + ".htm";
+    for (int i = 1; i <= 40; ++i)
+        growing << QByteArray(i, 'a');
+    for (int i = 0; i < 40; ++i)
+        repeated << QByteArray("same.htm");
+    for (int i = 0; i < 40; ++i)
+        longShared << QByteArray(300, 'x') + QByteArray::number(i % 7);
+    mixed << "" << "a.htm" << "" << QByteArray(70'000, 'z') << QByteArray(70'000, 'z') + "y" << "z"
+          << "\xe9t\xe9.htm" << "" << "a.htm ";
+    QList<QByteArray> shrinking = growing;
+    std::reverse(shrinking.begin(), shrinking.end());
+    QTest::newRow("paths in order") << paths;
+    QTest::newRow("each a prefix of the next") << growing;
+    QTest::newRow("each the start of the one before") << shrinking;
+    QTest::newRow("one name again and again") << repeated;
+    QTest::newRow("long shared starts") << longShared;
+    QTest::newRow("empty, long and blank-ended names") << mixed;
+}
+
+void TestCourseReaders::pageListKeepsEveryName()
+{
+    QFETCH(QList<QByteArray>, names);
+    PageList list;
+    for (const QByteArray &name : names)
+        list.append(name);
+    QCOMPARE(list.size(), names.size());
+    for (qsizetype i = names.size() - 1; i >= 0; --i)
+        QCOMPARE(list.bytes(i), names[i]);
+    QStringList decoded;
+    for (const QByteArray &name : names)
+        decoded << decodeAs(list.encoding(), name);
+    QCOMPARE(list.toStringList(), decoded);
+    for (qsizetype i = 0; i < names.size(); i += 3)
+        QCOMPARE(list.at(i), decoded[i]);
+
+    // Emptied for a reload, it takes the names again from nothing.
+    list.clear();
+    QVERIFY(list.isEmpty());
+    list.append(names.constLast());
+    QCOMPARE(list.bytes(0), names.constLast());
 }
 
 void TestCourseReaders::pageListErrorText_data()
