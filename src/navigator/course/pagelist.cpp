@@ -29,6 +29,10 @@ namespace {
 void putLength(std::vector<unsigned char> &out, size_t n)
 {
     // Seven bits a byte, the high bit set on all but the last.
+    if (n < 0x80) {
+        out.push_back(static_cast<unsigned char>(n));
+        return;
+    }
     while (n >= 0x80) {
         out.push_back(static_cast<unsigned char>(n | 0x80));
         n >>= 7;
@@ -77,21 +81,25 @@ void PageList::append(QByteArrayView bytes)
 {
     if (m_encoding == TextEncoding::Utf8 && !isValidUtf8(bytes))
         m_encoding = TextEncoding::Windows1252;
+    const size_t size = size_t(bytes.size());
     size_t shared = 0;
     if (m_size % kRestart == 0) {
         if (m_bytes.size() > UINT32_MAX)
             throw Error(pageListErrorText(EFBIG));
         m_restarts.push_back(std::uint32_t(m_bytes.size()));
     } else {
-        const size_t most = size_t(std::min(m_last.size(), bytes.size()));
-        while (shared < most && m_last[qsizetype(shared)] == bytes[qsizetype(shared)])
+        const size_t most = std::min(m_last.size(), size);
+        while (shared < most && m_last[shared] == bytes[qsizetype(shared)])
             ++shared;
     }
     putLength(m_bytes, shared);
-    putLength(m_bytes, size_t(bytes.size()) - shared);
-    m_bytes.insert(m_bytes.end(), bytes.begin() + shared, bytes.end());
-    m_last.truncate(qsizetype(shared));
-    m_last.append(bytes.sliced(qsizetype(shared)));
+    putLength(m_bytes, size - shared);
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + size - shared);
+    if (size > shared)
+        std::memcpy(m_bytes.data() + at, bytes.data() + shared, size - shared);
+    m_last.resize(shared);
+    m_last.append(bytes.data() + shared, size - shared);
     ++m_size;
 }
 

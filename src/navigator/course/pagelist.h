@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tavenor::course {
@@ -46,7 +47,7 @@ private:
 
     std::vector<unsigned char> m_bytes;    // per name: shared length, length of the rest, the rest
     std::vector<std::uint32_t> m_restarts; // where every kRestart-th name starts in m_bytes
-    QByteArray m_last;                     // the last name appended, whole
+    std::string m_last;                    // the last name appended, whole
     qsizetype m_size = 0;
     TextEncoding m_encoding = TextEncoding::Utf8;
 };
