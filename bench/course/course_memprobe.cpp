@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace tavenor;
 using namespace tavenor::course;
@@ -31,10 +32,18 @@ long statusKiB(const char *key)
     return -1;
 }
 
-void report(const char *stage, qint64 ms)
+// CPU time of the process, which moves less than the wall time when other work shares the cores.
+qint64 cpuMs()
 {
-    std::printf("%-28s %6lld ms   VmHWM %7.1f MiB   VmRSS %7.1f MiB\n", stage, (long long)ms,
-                double(statusKiB("VmHWM:")) / 1024.0, double(statusKiB("VmRSS:")) / 1024.0);
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+void report(const char *stage, qint64 ms, qint64 cpu)
+{
+    std::printf("%-28s %6lld ms (CPU %6lld ms)   VmHWM %7.1f MiB   VmRSS %7.1f MiB\n", stage, (long long)ms,
+                (long long)cpu, double(statusKiB("VmHWM:")) / 1024.0, double(statusKiB("VmRSS:")) / 1024.0);
 }
 
 } // namespace
@@ -47,7 +56,7 @@ int main(int argc, char **argv)
     std::printf("%d lines: indices.dat %lld bytes, paginas.txt %lld bytes\n", lines,
                 (long long)QFileInfo(dir.filePath("indices.dat")).size(),
                 (long long)QFileInfo(dir.filePath("paginas.txt")).size());
-    report("files generated", 0);
+    report("files generated", 0, 0);
     const long before = statusKiB("VmHWM:");
 
     OutlineModel model;
@@ -55,10 +64,11 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     for (const char *stage : {"first load", "reload (model holds course)"}) {
         t.start();
+        const qint64 cpu = cpuMs();
         loadIndex(dir.path(), model);
         pageList.clear();
         loadPages(dir.path(), pageList);
-        report(stage, t.elapsed());
+        report(stage, t.elapsed(), cpuMs() - cpu);
     }
     std::printf("%-28s %6.1f bytes\n", "peak growth per entry",
                 double(statusKiB("VmHWM:") - before) * 1024.0 / double(std::max(lines, 1)));
