@@ -6,6 +6,8 @@
 //   large:   each command on a shown window holding a 10 MB RTF document:
 //            open, Ctrl+End, select all (Ctrl+E), save, print (to PDF, the
 //            job not submitted), and open of the 25,000-font document
+//   large, bold defaults: save and print of the same document once the
+//            default style is set
 #include "editorwindow.h"
 #include "printjob.h"
 
@@ -177,6 +179,30 @@ void BM_Large(benchmark::State &state)
     state.SetLabel(std::array{"open", "ctrl+end", "select all", "save", "print"}[state.range(0)]);
 }
 BENCHMARK(BM_Large)->DenseRange(0, 4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Save and Print of the 10 MB document once a default style is set (Bold
+// with nothing selected): every run's attributes are then written out.
+void BM_LargeBoldDefaults(benchmark::State &state)
+{
+    static LargeDocument *doc = nullptr;
+    if (!doc) {
+        doc = new LargeDocument(largeRtf(10 * 1000 * 1000));
+        TForm3 &w = *doc->window;
+        w.Action2Execute();
+        w.getFont = [](TextAttributes &a) {
+            a.style = TextAttributes::Bold;
+            return true;
+        };
+        w.Action11Execute(); // no selection after Open: sets the defaults
+    }
+    TForm3 &w = *doc->window;
+    if (state.range(0) == 0)
+        timeOnce(state, [&] { w.Action3Execute(); });
+    else
+        timeOnce(state, [&] { w.Action5Execute(); });
+    state.SetLabel(state.range(0) == 0 ? "save" : "print");
+}
+BENCHMARK(BM_LargeBoldDefaults)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_OpenManyFonts(benchmark::State &state)
 {

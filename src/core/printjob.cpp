@@ -1,10 +1,13 @@
 #include "printjob.h"
 
+#include "documentcopy.h"
 #include "error.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
 
@@ -69,21 +72,47 @@ QByteArray PrintJob::documentToPdf(const QTextDocument &document)
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setResolution(300);
-        // The text fills the whole page; the printer's own printable area
-        // is applied where the job is printed. A document with a page size
-        // of its own (in the 96 dpi units its layout uses) is scaled to the
-        // page without the 2 cm margins and page numbers that
-        // QTextDocument::print would otherwise add.
-        std::unique_ptr<QTextDocument> copy(document.clone());
-        copy->setDocumentMargin(0);
-        copy->setPageSize(writer.pageLayout().paintRectPixels(96).size());
-        copy->print(&writer);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(300);
+
+    // The text fills the whole page; the printer's own printable area is
+    // applied where the job is printed. The copy is laid out in pages of
+    // that size in the 96 dpi pixels its lengths (indents, tab stops) are
+    // given in, without the 2 cm margins and page numbers that
+    // QTextDocument::print would add, and drawn scaled to the writer.
+    // Laid out for the writer itself (setPaintDevice), the fonts would take
+    // its resolution but those lengths would not.
+    std::unique_ptr<QTextDocument> copy = copyDocument(document);
+    copy->setDocumentMargin(0);
+    const QSizeF page = writer.pageLayout().paintRectPixels(96).size();
+    copy->setPageSize(page);
+    // Drawing shapes each line's text again. Keeping the glyphs from the
+    // layout (QTextLayout::setCacheEnabled) would save about a sixth of the
+    // time but hold some 35 bytes per character until the last page is
+    // drawn: twice the memory of the document for its longest texts.
+    const int pages = copy->pageCount();
+    QAbstractTextDocumentLayout *layout = copy->documentLayout();
+
+    QPainter painter(&writer);
+    painter.scale(writer.width() / page.width(), writer.height() / page.height());
+    QAbstractTextDocumentLayout::PaintContext context;
+    // Text without a colour of its own is black on paper whatever the
+    // screen's palette says.
+    context.palette.setColor(QPalette::Text, Qt::black);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            writer.newPage();
+        const QRectF view(QPointF(0, i * page.height()), page);
+        painter.save();
+        painter.translate(0, -view.top());
+        painter.setClipRect(view);
+        context.clip = view;
+        layout->draw(&painter, context);
+        painter.restore();
     }
+    painter.end();
     return pdf;
 }
 

@@ -1,6 +1,7 @@
 // The editor's commands and its format state.
 #include "editorwindow.h"
 
+#include "documentcopy.h"
 #include "error.h"
 #include "rtf/rtf.h"
 
@@ -35,7 +36,7 @@ namespace {
 std::unique_ptr<QTextDocument> withDefaultsMadeExplicit(const QTextDocument &document,
                                                         const QColor &defaultColor)
 {
-    std::unique_ptr<QTextDocument> copy(document.clone());
+    std::unique_ptr<QTextDocument> copy = copyDocument(document);
     const QFont defaultFont = copy->defaultFont();
     struct Run {
         int position, length;
@@ -51,12 +52,15 @@ std::unique_ptr<QTextDocument> withDefaultsMadeExplicit(const QTextDocument &doc
             runs.push_back({fragment.position(), fragment.length(), format});
         }
     }
+    // One edit block: the change signals go out once, not after every run.
     QTextCursor cursor(copy.get());
+    cursor.beginEditBlock();
     for (const Run &run : runs) {
         cursor.setPosition(run.position);
         cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
         cursor.setCharFormat(run.format);
     }
+    cursor.endEditBlock();
     return copy;
 }
 

@@ -373,11 +373,6 @@ void TForm1::buildClientArea()
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(m_view->mapToGlobal(pos)); });
-    if (QWidget *inner = m_view->focusWidget(); inner && inner != m_view) {
-        inner->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(inner, &QWidget::customContextMenuRequested, this,
-                [this, inner](const QPoint &pos) { PopupMenu1->popup(inner->mapToGlobal(pos)); });
-    }
 
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -390,6 +385,13 @@ void TForm1::connectTree()
 {
     connect(m_tree, &OutlineTreeView::clickedAnywhere, this, guarded([this] { TreeView1Click(); }));
     connect(m_tree, &OutlineTreeView::keyReleased, this, guarded([this](int key) { TreeView1KeyUp(key); }));
+    // A pointer that rests on an entry: its page is made ready beneath the one on show.
+    auto *rest = new QTimer(this);
+    rest->setSingleShot(true);
+    rest->setInterval(10);
+    connect(rest, &QTimer::timeout, this, [this] { prepareHoveredEntry(); });
+    m_tree->setMouseTracking(true);
+    connect(m_tree, &QAbstractItemView::entered, rest, qOverload<>(&QTimer::start));
     // The view reports an opening once it happened; the icon change and the
     // page request run in that order from there.
     connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex &index) {

@@ -109,6 +109,8 @@ private:
     void applyEnteringPress(const EnteringPress &press);
 
     void showPageOf(int index);
+    QString pageAddressOf(int index) const; // "" when there is none
+    void prepareHoveredEntry();
     void reveal(int index);
     void selectEntry(int index);
     void revealAndSelect(int index);

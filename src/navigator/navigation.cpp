@@ -11,6 +11,7 @@
 #include "printjob.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QScopeGuard>
 
@@ -38,6 +39,24 @@ void TForm1::showPageOf(int index)
     if (index < 0 || index >= PageList.size())
         throw Error(QStringLiteral("List index out of bounds (%1)").arg(index));
     ShowPage(PageList.at(index));
+    // Forward and Back go there next.
+    m_view->prepare({pageAddressOf(index + 1), pageAddressOf(index - 1)}, PageView::PrepareWhen::AfterLoad);
+}
+
+QString TForm1::pageAddressOf(int index) const
+{
+    if (index < 0 || index >= PageList.size() || index >= m_outline.count())
+        return {};
+    return PagePrefix + PageList.at(index);
+}
+
+// The entry under a pointer that rests on the tree is likely the next click.
+void TForm1::prepareHoveredEntry()
+{
+    const QModelIndex hovered = m_tree->indexAt(m_tree->viewport()->mapFromGlobal(QCursor::pos()));
+    const QString address = pageAddressOf(m_outline.absoluteIndex(hovered));
+    if (!address.isEmpty())
+        m_view->prepare({address}, PageView::PrepareWhen::Now);
 }
 
 // Selects an entry by program, opening the closed chapters on its path. Such

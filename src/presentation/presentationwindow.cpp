@@ -1,11 +1,11 @@
 #include "presentationwindow.h"
 
+#include "framehints.h"
 #include "handler.h"
 #include "mediaplayer.h"
 
 #include <QFileInfo>
 #include <QFrame>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -15,9 +15,6 @@
 #include <QWindow>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdlib>
-
-#include <xcb/xcb.h>
 
 namespace tavenor {
 
@@ -27,32 +24,6 @@ TForm4::MessageHook &messageHook()
 {
     static TForm4::MessageHook hook;
     return hook;
-}
-
-// Asks the window manager for a title and a resizable frame only: no system
-// menu, minimise, maximise or close button, and no closing, minimising or
-// maximising. Qt's own hints leave the decorations to the window manager,
-// and openbox then draws every button.
-void setFrameOnlyHints(QWidget *window)
-{
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
-        return; // not on X11
-    xcb_connection_t *c = x11->connection();
-    static constexpr char name[] = "_MOTIF_WM_HINTS";
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    if (!atom)
-        return;
-    enum : uint32_t { FunctionsGiven = 1, DecorationsGiven = 2 };
-    enum : uint32_t { FuncResize = 2, FuncMove = 4 };
-    enum : uint32_t { DecorBorder = 2, DecorResizeHandle = 4, DecorTitle = 8 };
-    const uint32_t hints[5] = {FunctionsGiven | DecorationsGiven, FuncResize | FuncMove,
-                               DecorBorder | DecorResizeHandle | DecorTitle, 0, 0};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom->atom,
-                        atom->atom, 32, 5, hints);
-    xcb_flush(c);
-    std::free(atom);
 }
 
 QFrame *singleBorderPanel(const char *name, QWidget *parent)
@@ -213,7 +184,7 @@ void TForm4::centreOnScreen()
 void TForm4::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
-        setFrameOnlyHints(this); // before the window is mapped
+        requestTitleAndFrameOnly(this); // before the window is mapped
         centreOnScreen();
         m_centreOnFrame = true;
         runHandler([this] { FormShow(); });

@@ -33,12 +33,18 @@ bool CoursePage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
 
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")) {
         // Only what the reader clicks leaves for the desktop's browser or mail program.
-        if (type == NavigationTypeLinkClicked)
-            QDesktopServices::openUrl(url);
+        if (type == NavigationTypeLinkClicked) {
+            if (m_prepared)
+                emit spoiled();
+            else
+                QDesktopServices::openUrl(url);
+        }
         return false;
     }
 
-    if (isMainFrame) {
+    if (isMainFrame && m_prepared) {
+        emit spoiled();
+    } else if (isMainFrame) {
         // A file address is the course's own ("file:///doc/...") or refused.
         const QUrl target = scheme == QLatin1String("file") ? courseurls::toEngine(url.toString())
                                                              : courseurls::refusedPage(url.toString());
@@ -49,6 +55,10 @@ bool CoursePage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
 
 bool CoursePage::mayShowDialog()
 {
+    if (m_prepared) {
+        emit spoiled();
+        return false;
+    }
     if (m_dialogShown)
         return false;
     m_dialogShown = true;

@@ -17,6 +17,14 @@ public:
     // The reader asked for a page: it may show one dialog again.
     void allowDialog() { m_dialogShown = false; }
 
+    // A prepared page is loaded before anyone sees it: whatever it tries
+    // that a reader would notice is refused, and it says so by spoiled().
+    void setPrepared(bool prepared) { m_prepared = prepared; }
+    bool isPrepared() const { return m_prepared; }
+
+signals:
+    void spoiled();
+
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
@@ -30,6 +38,7 @@ private:
 
     QWidget *m_dialogParent;
     bool m_dialogShown = false;
+    bool m_prepared = false;
 };
 
 } // namespace tavenor

@@ -103,6 +103,12 @@ void CourseSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
 {
     const QUrl url = job->requestUrl();
     const bool document = wantsDocument(job);
+    // A visit recorded for a page already on show elsewhere: an empty page
+    // is enough, nothing of the course is read or run.
+    if (document && job->requestHeaders().value(VisitHeader) == "1") {
+        replyPage(job, QStringLiteral("<!DOCTYPE html><title></title>"));
+        return;
+    }
     if (!courseurls::isCourse(url) || job->requestMethod() != "GET") {
         if (document)
             replyPage(job, refusedHtml(url.toString()));

@@ -17,6 +17,10 @@ public:
     // Must run before the QApplication exists.
     static void registerScheme();
 
+    // A document request with this header set to "1" gets an empty page: a
+    // load of it counts the address as visited and does nothing else.
+    static constexpr const char *VisitHeader = "X-Tavenor-Visit";
+
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 
     const CourseAddressResolver &resolver() const { return m_resolver; }

@@ -39,12 +39,28 @@ FindBar::FindBar(QWebEnginePage *page, QWidget *focusAfterClose, QWidget *parent
     connect(m_field, &QLineEdit::textChanged, this, [this] { find(false); });
     connect(m_next, &QPushButton::clicked, this, &FindBar::findNext);
     connect(m_previous, &QPushButton::clicked, this, &FindBar::findPrevious);
+    connectPage();
+}
+
+void FindBar::connectPage()
+{
     connect(m_page, &QWebEnginePage::findTextFinished, this, &FindBar::showResult);
     // A new page starts without highlights; the bar searches it again.
     connect(m_page, &QWebEnginePage::loadFinished, this, [this] {
         if (isVisible() && !m_field->text().isEmpty())
             find(false);
     });
+}
+
+void FindBar::setPage(QWebEnginePage *page, QWidget *focusAfterClose)
+{
+    if (m_page)
+        disconnect(m_page, nullptr, this, nullptr);
+    m_page = page;
+    m_focusAfterClose = focusAfterClose;
+    connectPage();
+    if (isVisible() && !m_field->text().isEmpty())
+        find(false);
 }
 
 void FindBar::open()

@@ -24,6 +24,10 @@ public:
     void openWith(const QString &text);
     void close();
 
+    // Another page is on show: the bar works on it from now on, and marks
+    // its matches when the bar is open.
+    void setPage(QWebEnginePage *page, QWidget *focusAfterClose);
+
     void findNext();
     void findPrevious();
 
@@ -36,6 +40,7 @@ protected:
 private:
     void find(bool backward);
     void showResult(const QWebEngineFindTextResult &result);
+    void connectPage();
 
     QWebEnginePage *m_page;
     QWidget *m_focusAfterClose;

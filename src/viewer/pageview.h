@@ -40,6 +40,18 @@ public:
     virtual void highlightWords(const QStringList &words) { Q_UNUSED(words) }
     virtual void forward() {}
 
+    // Pages the reader is likely to ask for next, most likely first. An
+    // engine may load them out of sight so that they show at once; a page
+    // prepared this way looks and behaves as one loaded when asked for.
+    // Now: the reader is about to ask (the pointer rests on an entry).
+    // AfterLoad: once the page on show has loaded (what Forward and Back reach).
+    enum class PrepareWhen { Now, AfterLoad };
+    virtual void prepare(const QStringList &addresses, PrepareWhen when)
+    {
+        Q_UNUSED(addresses)
+        Q_UNUSED(when)
+    }
+
 signals:
     // For observers such as tests and the start-up probe.
     void loadFinished(bool ok);

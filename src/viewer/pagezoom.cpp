@@ -22,14 +22,19 @@ const QString ZoomKey = QStringLiteral("viewer/zoom");
 
 } // namespace
 
-PageZoom::PageZoom(QWebEngineView *view)
-    : QObject(view)
-    , m_view(view)
+PageZoom::PageZoom(QObject *parent)
+    : QObject(parent)
     , m_percent(storedPercent())
 {
-    apply();
+}
+
+void PageZoom::attach(QWebEngineView *view)
+{
+    m_views.removeAll(nullptr);
+    m_views.append(view);
+    apply(view);
     // The engine may set its own zoom again on a new page; ours stands.
-    connect(view->page(), &QWebEnginePage::loadFinished, this, [this] { apply(); });
+    connect(view->page(), &QWebEnginePage::loadFinished, this, [this, view] { apply(view); });
     view->installEventFilter(this);
     if (view->focusProxy())
         view->focusProxy()->installEventFilter(this);
@@ -61,16 +66,23 @@ void PageZoom::setPercent(int percent)
     if (percent == m_percent)
         return;
     m_percent = percent;
-    apply();
+    applyAll();
     TAVENOR_SETTINGS(s);
     s.setValue(ZoomKey, m_percent);
 }
 
-void PageZoom::apply() { m_view->setZoomFactor(m_percent / 100.0); }
+void PageZoom::apply(QWebEngineView *view) const { view->setZoomFactor(m_percent / 100.0); }
+
+void PageZoom::applyAll()
+{
+    for (const QPointer<QWebEngineView> &view : std::as_const(m_views))
+        if (view)
+            apply(view);
+}
 
 bool PageZoom::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ChildAdded && watched == m_view) // the engine's widget comes later
+    if (event->type() == QEvent::ChildAdded && qobject_cast<QWebEngineView *>(watched)) // the engine's widget comes later
         static_cast<QChildEvent *>(event)->child()->installEventFilter(this);
     if (event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 class QWebEngineView;
 
@@ -12,7 +14,10 @@ namespace tavenor {
 class PageZoom final : public QObject {
     Q_OBJECT
 public:
-    explicit PageZoom(QWebEngineView *view);
+    explicit PageZoom(QObject *parent);
+
+    // Zooms `view`'s pages from now on, as every other view's.
+    void attach(QWebEngineView *view);
 
     int percent() const { return m_percent; }
     void zoomIn();
@@ -27,9 +32,10 @@ protected:
 
 private:
     void setPercent(int percent);
-    void apply();
+    void apply(QWebEngineView *view) const;
+    void applyAll();
 
-    QWebEngineView *m_view;
+    QList<QPointer<QWebEngineView>> m_views;
     int m_percent = 100;
 };
 

@@ -7,6 +7,7 @@
 #include "findbar.h"
 #include "pagezoom.h"
 #include "hangguard.h"
+#include "pagestack.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -28,6 +30,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 
@@ -167,6 +170,7 @@ WebEnginePageView::WebEnginePageView(const QString &courseFolder, QWidget *paren
     , m_profile(new QWebEngineProfile(QStringLiteral("tavenor"), this))
     , m_filter(new CourseRequestFilter(this))
     , m_scheme(new CourseSchemeHandler(courseFolder, this))
+    , m_zoom(new PageZoom(this))
 {
     m_profile->setUrlRequestInterceptor(m_filter);
     m_profile->installUrlSchemeHandler(courseurls::Scheme, m_scheme);
@@ -174,47 +178,81 @@ WebEnginePageView::WebEnginePageView(const QString &courseFolder, QWidget *paren
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
             [](QWebEngineDownloadRequest *download) { download->cancel(); });
 
-    m_view = new QWebEngineView(this);
-    m_page = new CoursePage(m_profile, m_view);
-    m_view->setPage(m_page);
-    m_hangGuard = new HangGuard(m_page);
-    applyDefaults();
-
-    m_findBar = new FindBar(m_page, m_view, this);
-    m_zoom = new PageZoom(m_view);
+    m_stack = new PageStack(m_profile, m_scheme->resolver(), [this](QWebEngineView *view) { setUpView(view); }, this);
+    m_findBar = new FindBar(m_stack->page(), focusWidget(), this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_view, 1);
+    layout->addWidget(m_stack, 1);
     layout->addWidget(m_findBar); // hidden until the reader asks for it
-    setFocusProxy(m_view);
+    setFocusProxy(m_stack);
 
-    connect(m_view, &QWebEngineView::loadFinished, this, &PageView::loadFinished);
+    adoptCurrentPage();
+    connect(m_stack, &PageStack::viewChanged, this, [this](QWebEngineView *, bool loaded) {
+        adoptCurrentPage();
+        m_findBar->setPage(m_stack->page(), focusWidget());
+        noteVisit(m_stack->view()->url());
+        if (loaded) // told after request() has returned, as for any load
+            QTimer::singleShot(0, this, [this] { emit loadFinished(true); });
+    });
+    connect(m_stack, &PageStack::mustLoad, this, [this](const QUrl &url) { loadHere(url); });
+}
+
+WebEnginePageView::~WebEnginePageView()
+{
+    // The pages must go before the profile they use.
+    delete m_stack;
+    m_stack = nullptr;
+}
+
+QWebEngineView *WebEnginePageView::view() const { return m_stack->view(); }
+
+void WebEnginePageView::setUpView(QWebEngineView *view)
+{
+    applyDefaults(view);
+    m_zoom->attach(view);
+    // The mouse's back and forward buttons walk the history; the engine's
+    // widget, which comes later, asks us for its context menu.
+    view->installEventFilter(this);
+    if (view->focusProxy())
+        hookEngineWidget(view->focusProxy());
+}
+
+void WebEnginePageView::hookEngineWidget(QWidget *widget)
+{
+    if (widget->property("tavenorHooked").toBool())
+        return;
+    widget->setProperty("tavenorHooked", true);
+    widget->installEventFilter(this);
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(widget, &QWidget::customContextMenuRequested, this, [this, widget](const QPoint &pos) {
+        emit customContextMenuRequested(mapFromGlobal(widget->mapToGlobal(pos)));
+    });
+}
+
+// The page on show tells the window what it loads and where it goes.
+void WebEnginePageView::adoptCurrentPage()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_pageConnections))
+        disconnect(c);
+    m_pageConnections.clear();
+    QWebEngineView *view = m_stack->view();
+    m_pageConnections << connect(view, &QWebEngineView::loadFinished, this, &PageView::loadFinished);
     // Pages the engine reaches by itself (links, history) are told to the
     // window, so that its outline can follow.
-    connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+    m_pageConnections << connect(view->page(), &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        noteVisit(url);
         if (url == m_requested || !courseurls::isCourse(url) || url.path() == QLatin1String("/"))
             return;
         m_requested = QUrl();
         emit pageReached(courseurls::fromEngine(url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery)));
     });
-    // The mouse's back and forward buttons walk the history.
-    m_view->installEventFilter(this);
-    if (m_view->focusProxy())
-        m_view->focusProxy()->installEventFilter(this);
 }
 
-WebEnginePageView::~WebEnginePageView()
+void WebEnginePageView::applyDefaults(QWebEngineView *view)
 {
-    // The page must go before the profile it uses.
-    delete m_view;
-    m_view = nullptr;
-}
-
-void WebEnginePageView::applyDefaults()
-{
-    QWebEngineSettings *settings = m_view->page()->settings();
+    QWebEngineSettings *settings = view->page()->settings();
     settings->setFontFamily(QWebEngineSettings::StandardFont, QStringLiteral("Times New Roman"));
     settings->setFontFamily(QWebEngineSettings::SerifFont, QStringLiteral("Times New Roman"));
     settings->setFontFamily(QWebEngineSettings::FixedFont, QStringLiteral("Courier New"));
@@ -228,7 +266,7 @@ void WebEnginePageView::applyDefaults()
     settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-    m_view->page()->setBackgroundColor(QColor(192, 192, 192));
+    view->page()->setBackgroundColor(QColor(192, 192, 192));
 
     QWebEngineScript style;
     style.setName(QStringLiteral("tavenor-default-style"));
@@ -236,7 +274,7 @@ void WebEnginePageView::applyDefaults()
     style.setWorldId(QWebEngineScript::ApplicationWorld);
     style.setRunsOnSubFrames(true);
     style.setSourceCode(defaultStyleScript());
-    m_view->page()->scripts().insert(style);
+    view->page()->scripts().insert(style);
 
     QWebEngineScript fileLinks;
     fileLinks.setName(QStringLiteral("tavenor-file-links"));
@@ -244,12 +282,11 @@ void WebEnginePageView::applyDefaults()
     fileLinks.setWorldId(QWebEngineScript::ApplicationWorld);
     fileLinks.setRunsOnSubFrames(true);
     fileLinks.setSourceCode(QString::fromLatin1(FileLinkScript));
-    m_view->page()->scripts().insert(fileLinks);
+    view->page()->scripts().insert(fileLinks);
 }
 
-void WebEnginePageView::request(const QString &address)
+QUrl WebEnginePageView::engineUrl(const QString &address) const
 {
-    m_page->allowDialog();
     QUrl url = courseurls::toEngine(address);
     if (courseurls::isCourse(url)) {
         // Check the name as written, before the engine folds its ".." away.
@@ -260,8 +297,39 @@ void WebEnginePageView::request(const QString &address)
     } else if (!url.isValid() || url.scheme() != QLatin1String("about")) {
         url = courseurls::refusedPage(address);
     }
+    return url;
+}
+
+void WebEnginePageView::request(const QString &address)
+{
+    const QUrl url = engineUrl(address);
     m_requested = url;
-    m_hangGuard->load(url);
+    m_historyMove = 0;
+    // A page that hangs may share nothing with the prepared one; it is left behind.
+    if (m_stack->showPrepared(url))
+        return;
+    loadHere(url);
+}
+
+void WebEnginePageView::loadHere(const QUrl &url)
+{
+    m_stack->page()->allowDialog();
+    m_stack->guard()->load(url);
+}
+
+void WebEnginePageView::prepare(const QStringList &addresses, PrepareWhen when)
+{
+    QList<QUrl> urls;
+    for (const QString &address : addresses) {
+        const QUrl url = engineUrl(address);
+        // Only course pages: refusals and other addresses cost nothing to load.
+        if (courseurls::isCourse(url) && url.path() != QLatin1String("/"))
+            urls.append(url);
+    }
+    if (when == PrepareWhen::Now)
+        m_stack->prepare(urls);
+    else
+        m_stack->prepareAfterLoad(urls);
 }
 
 void WebEnginePageView::openFindBar() { m_findBar->open(); }
@@ -275,13 +343,50 @@ void WebEnginePageView::highlightWords(const QStringList &words)
         m_findBar->openWith(words.first()); // searched again when the page arrives
 }
 
-void WebEnginePageView::back() { m_page->triggerAction(QWebEnginePage::Back); }
-void WebEnginePageView::forward() { m_page->triggerAction(QWebEnginePage::Forward); }
+// The viewer's own list of the pages shown, in order: a prepared page comes
+// with a history of its own, so the engine's alone would end at every swap.
+// Where the engine's history holds the same step, it takes it (and restores
+// the place in the page); else the page is loaded.
+void WebEnginePageView::noteVisit(const QUrl &url)
+{
+    if (m_historyMove != 0) {
+        m_historyAt = std::clamp(m_historyAt + m_historyMove, 0, int(m_history.size()) - 1);
+        m_historyMove = 0;
+        return;
+    }
+    if (m_historyAt >= 0 && m_history.at(m_historyAt) == url)
+        return;
+    m_history.resize(m_historyAt + 1);
+    m_history.append(url);
+    m_historyAt = int(m_history.size()) - 1;
+}
+
+void WebEnginePageView::walkHistory(int step)
+{
+    const int to = m_historyAt + step;
+    if (m_historyAt < 0 || to < 0 || to >= m_history.size())
+        return;
+    const QUrl target = m_history.at(to);
+    QWebEngineHistory *engine = m_stack->page()->history();
+    m_historyMove = step;
+    m_requested = QUrl();
+    if (step < 0 && engine->canGoBack() && engine->backItem().url() == target)
+        m_stack->page()->triggerAction(QWebEnginePage::Back);
+    else if (step > 0 && engine->canGoForward() && engine->forwardItem().url() == target)
+        m_stack->page()->triggerAction(QWebEnginePage::Forward);
+    else
+        loadHere(target);
+}
+
+void WebEnginePageView::back() { walkHistory(-1); }
+void WebEnginePageView::forward() { walkHistory(+1); }
 
 bool WebEnginePageView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ChildAdded && watched == m_view) // the engine's widget comes later
-        static_cast<QChildEvent *>(event)->child()->installEventFilter(this);
+    if (event->type() == QEvent::ChildAdded && qobject_cast<QWebEngineView *>(watched)) { // the engine's widget comes later
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            hookEngineWidget(child);
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         const auto button = static_cast<QMouseEvent *>(event)->button();
         if (button == Qt::BackButton) {
@@ -298,10 +403,10 @@ bool WebEnginePageView::eventFilter(QObject *watched, QEvent *event)
 
 QString WebEnginePageView::documentTitle() const
 {
-    const QString title = m_view->title();
-    const QString address = courseurls::fromEngine(m_view->url());
+    const QString title = view()->title();
+    const QString address = courseurls::fromEngine(view()->url());
     // The engine names an untitled page by its address; ours is the file form.
-    return title.isEmpty() || title == m_view->url().toString() || title == m_view->url().toString(QUrl::RemoveScheme).mid(2)
+    return title.isEmpty() || title == view()->url().toString() || title == view()->url().toString(QUrl::RemoveScheme).mid(2)
                ? address
                : title;
 }
@@ -311,7 +416,7 @@ QByteArray WebEnginePageView::renderPdf()
     // A page whose script does not return would never be printed; the engine
     // must not be left with a print request for it either (ending its renderer
     // later would take the engine down), so such a page is not sent one.
-    if (!m_hangGuard->answers(PageAnswerMs))
+    if (!m_stack->guard()->answers(PageAnswerMs))
         throw Error(QStringLiteral("The page could not be printed: it does not respond"));
     // Should the engine still not answer, the wait ends after a while and a
     // late answer finds nobody waiting.
@@ -321,7 +426,7 @@ QByteArray WebEnginePageView::renderPdf()
         QEventLoop loop;
     };
     auto result = std::make_shared<Result>();
-    m_view->page()->printToPdf(
+    view()->page()->printToPdf(
         [result](const QByteArray &pdf) {
             result->pdf = pdf;
             result->done = true;
@@ -340,7 +445,7 @@ QByteArray WebEnginePageView::renderPdf()
 
 QWidget *WebEnginePageView::focusWidget() const
 {
-    return m_view->focusProxy() ? m_view->focusProxy() : m_view;
+    return view()->focusProxy() ? view()->focusProxy() : view();
 }
 
 } // namespace tavenor

@@ -2,6 +2,7 @@
 
 #include "pageview.h"
 
+#include <QList>
 #include <QUrl>
 
 class QWebEngineView;
@@ -15,6 +16,7 @@ class PageZoom;
 class CourseRequestFilter;
 class CourseSchemeHandler;
 class HangGuard;
+class PageStack;
 
 // PageView over Qt WebEngine. Pages are addressed as "file:///doc/NAME"; the
 // engine sees them under a scheme of our own whose root is the course folder
@@ -39,26 +41,38 @@ public:
     void back() override;
     void highlightWords(const QStringList &words) override;
     void forward() override;
+    void prepare(const QStringList &addresses, PrepareWhen when) override;
 
     FindBar *findBar() const { return m_findBar; }
 
-    QWebEngineView *view() const { return m_view; }
+    // The engine view on show.
+    QWebEngineView *view() const;
+    PageStack *pages() const { return m_stack; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void applyDefaults();
+    static void applyDefaults(QWebEngineView *view);
+    void setUpView(QWebEngineView *view);
+    void hookEngineWidget(QWidget *widget);
+    void adoptCurrentPage();
+    QUrl engineUrl(const QString &address) const;
+    void loadHere(const QUrl &url);
+    void noteVisit(const QUrl &url);
+    void walkHistory(int step);
 
     QWebEngineProfile *m_profile = nullptr;
     CourseRequestFilter *m_filter = nullptr;
     CourseSchemeHandler *m_scheme = nullptr;
-    QWebEngineView *m_view = nullptr;
-    CoursePage *m_page = nullptr;
-    HangGuard *m_hangGuard = nullptr;
-    FindBar *m_findBar = nullptr;
     PageZoom *m_zoom = nullptr;
+    PageStack *m_stack = nullptr;
+    FindBar *m_findBar = nullptr;
+    QList<QMetaObject::Connection> m_pageConnections;
     QUrl m_requested; // the engine address of the last request()
+    QList<QUrl> m_history;
+    int m_historyAt = -1;
+    int m_historyMove = 0; // the step of a history walk under way
 };
 
 } // namespace tavenor

@@ -147,6 +147,23 @@ private slots:
     }
 
     // Keypad '*' opens the chapters under the entry, never a leaf.
+    // The pages likely next are made ready: the entry under a pointer that
+    // rests on the tree, and the entries around the one whose page is shown.
+    void likelyNextPagesArePrepared()
+    {
+        open();
+        const QPoint f = onEntry(5);
+        xdotool({QStringLiteral("mousemove"), QString::number(f.x()), QString::number(f.y())});
+        QTRY_VERIFY(!view->preparedNow.isEmpty());
+        QCOMPARE(view->preparedNow.last(), QStringList{page(5)});
+        QVERIFY(view->requests.isEmpty()); // resting asks for nothing
+
+        click(onEntry(10));
+        QCOMPARE(view->requests, QStringList{page(10)});
+        QCOMPARE(view->preparedAfterLoad.last(), (QStringList{page(11), page(9)}));
+        QCOMPARE(view->preparedNow.last(), QStringList{page(10)});
+    }
+
     void keypadStarOpensOnlyChapters()
     {
         open();

@@ -1,6 +1,6 @@
 // The presentation window under a real window manager (openbox on Xvfb): the
-// decorations it asks for, read back from the window's hints, and where the
-// window stands.
+// decorations it asks for and what openbox allows it, read back from the
+// window's properties, its keyboard input, and where the window stands.
 #include "fixture.h"
 #include "presentationwindow.h"
 
@@ -66,15 +66,31 @@ void TestPresentationX11::decorationsAndPlace()
     if (qEnvironmentVariableIsSet("TAVENOR_SHOT"))
         form.screen()->grabWindow(0).save(QString::fromLocal8Bit(qgetenv("TAVENOR_SHOT")));
 
-    // Motif hints: flags 3 (functions and decorations given); functions
-    // resize and move only (2 | 4); decorations border, resize handle and
-    // title (2 | 4 | 8): no system menu, minimise, maximise or close.
+    // Motif hints, for the window managers that follow them: flags 3
+    // (functions and decorations given); functions resize and move only
+    // (2 | 4); decorations border, resize handle and title (2 | 4 | 8): no
+    // system menu, minimise, maximise or close.
     const QString motif = xprop(form.winId(), QStringLiteral("_MOTIF_WM_HINTS"));
     QVERIFY2(motif.contains(QLatin1String("= 0x3, 0x6, 0xe")), qPrintable(motif));
-    // Openbox keeps its own buttons whatever the hints say (it honours the
-    // decorations hint only as "no title and no handle"), so what it allows
-    // is not checked here; the window's own answer to a close request is
-    // covered by the presentation window tests.
+    // What openbox made of it: a title bar and a frame that can be moved
+    // and resized, but no minimising, maximising or full screen (and so no
+    // buttons for them). Its close button stays whatever the window asks.
+    const QString allowed = xprop(form.winId(), QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+    for (const char *action : {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE"})
+        QVERIFY2(allowed.contains(QLatin1String(action)), qPrintable(allowed));
+    for (const char *action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                               "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN"})
+        QVERIFY2(!allowed.contains(QLatin1String(action)), qPrintable(allowed));
+    const QMargins frameMargins = form.windowHandle()->frameMargins();
+    QVERIFY2(frameMargins.top() > 2 * frameMargins.bottom(), "no title bar");
+
+    // The window still takes the keyboard: Enter, typed for real, ends the
+    // presentation at the next tick.
+    QTRY_VERIFY(form.isActiveWindow());
+    QProcess key;
+    key.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY(key.waitForFinished(10000));
+    QTRY_COMPARE(form.PresentationTicks(), 2);
 
     // Centred with its outer frame: (screen - window) / 2 on each axis.
     const QRect screen = form.screen()->geometry();

@@ -1,0 +1,182 @@
+// Pages prepared out of sight: they show at once when asked for and are then
+// what a page loaded on request would be; what never shows leaves nothing.
+#include "pagestack.h"
+#include "pageview.h"
+#include "webenginepageview.h"
+#include "enginetestsupport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+using namespace tavenor;
+
+namespace {
+QUrl engineUrl(const char *name) { return QUrl(QStringLiteral("tavenor://curso/doc/") + QLatin1String(name)); }
+QString address(const char *name) { return QStringLiteral("file:///doc/") + QLatin1String(name); }
+} // namespace
+
+class PreparedPagesTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir course;
+    std::unique_ptr<PageView> view;
+
+    WebEnginePageView *web() { return static_cast<WebEnginePageView *>(view.get()); }
+    QWebEngineView *engine() { return web()->view(); }
+    QWebEngineProfile *profile() { return engine()->page()->profile(); }
+    QVariant js(const QString &script) { return enginetest::runScript(engine()->page(), script); }
+
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QVERIFY(enginetest::writeFile(course.filePath(name), bytes));
+    }
+
+    bool load(const QString &where)
+    {
+        QSignalSpy finished(view.get(), &PageView::loadFinished);
+        view->request(where);
+        return finished.wait(20000);
+    }
+
+    bool prepared(const char *name)
+    {
+        view->prepare({address(name)}, PageView::PrepareWhen::Now);
+        return QTest::qWaitFor([&] { return web()->pages()->isReady(engineUrl(name)); }, 20000);
+    }
+
+    // Pixels of the link `id` of the page on show in `colour`.
+    int linkPixels(const char *id, QRgb colour)
+    {
+        const QVariantList r = js(QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                                                 "return [r.left, r.top, r.width, r.height];})()")
+                                      .arg(QLatin1String(id))).toList();
+        const QImage shot = engine()->grab().toImage();
+        int n = 0;
+        for (int y = r[1].toInt(); y < r[1].toInt() + r[3].toInt(); ++y)
+            for (int x = r[0].toInt(); x < r[0].toInt() + r[2].toInt(); ++x)
+                n += (shot.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        return n;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        write(QStringLiteral("doc/a.htm"),
+              "<html><head><title>A</title></head><body style='font-size: 40px'>"
+              "<a id='b' href='b.htm'>BBBBB</a><br><a id='c' href='c.htm'>CCCCC</a></body></html>");
+        write(QStringLiteral("doc/b.htm"),
+              "<html><head><title>Página B</title></head><body><div style='height: 5000px'>b</div>"
+              "<script>window.scrollTo(0, 0); document.title += '';</script></body></html>");
+        write(QStringLiteral("doc/c.htm"), "<html><head><title>C</title></head><body>c</body></html>");
+        write(QStringLiteral("doc/d.htm"), "<html><head><title>D</title></head><body>d</body></html>");
+        write(QStringLiteral("doc/e.htm"), "<html><head><title>E</title></head><body>e</body></html>");
+        write(QStringLiteral("doc/aviso.htm"),
+              "<html><head><title>Aviso</title></head><body><script>alert('hola')</script></body></html>");
+        view.reset(createPageView(course.path()));
+        view->resize(451, 380);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    // Shown at once, and then as if asked for: address, title, top of the
+    // page, visited from then on, and the viewer's history across the swap.
+    void preparedPageIsThePageAskedFor()
+    {
+        QVERIFY(load(address("a.htm")));
+        QVERIFY(prepared("b.htm"));
+        // Out of sight the page counts as not visited: the link to it stays blue.
+        QTest::qWait(300);
+        QVERIFY(!profile()->visitedLinksContainsUrl(engineUrl("b.htm")));
+        QVERIFY(linkPixels("b", qRgb(0, 0, 255)) > 20);
+        QCOMPARE(linkPixels("b", qRgb(255, 0, 255)), 0);
+
+        QWebEngineView *before = engine();
+        QSignalSpy finished(view.get(), &PageView::loadFinished);
+        view->request(address("b.htm"));
+        QVERIFY(engine() != before); // swapped, not loaded
+        QCOMPARE(engine()->url(), engineUrl("b.htm"));
+        QCOMPARE(view->documentTitle(), QStringLiteral("Página B"));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(js(QStringLiteral("window.scrollY")).toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(profile()->visitedLinksContainsUrl(engineUrl("b.htm")), 5000);
+
+        QSignalSpy reached(view.get(), &PageView::pageReached);
+        view->back();
+        QTRY_COMPARE_WITH_TIMEOUT(engine()->url(), engineUrl("a.htm"), 10000);
+        QCOMPARE(reached.size(), 1);
+        QCOMPARE(reached.first().first().toString(), address("a.htm"));
+        QTRY_VERIFY_WITH_TIMEOUT(linkPixels("b", qRgb(255, 0, 255)) > 20, 5000);
+        view->forward();
+        QTRY_COMPARE_WITH_TIMEOUT(engine()->url(), engineUrl("b.htm"), 10000);
+        QCOMPARE(reached.last().first().toString(), address("b.htm"));
+    }
+
+    // Pages that give way to others, unseen, leave no visited link; at most
+    // two are kept.
+    void unseenPagesLeaveNoTrace()
+    {
+        QVERIFY(load(address("a.htm")));
+        QVERIFY(prepared("c.htm"));
+        QVERIFY(prepared("d.htm"));
+        QVERIFY(prepared("e.htm"));
+        QCOMPARE(web()->pages()->preparedUrls(), (QList<QUrl>{engineUrl("e.htm"), engineUrl("d.htm")}));
+        QTest::qWait(300);
+        for (const char *name : {"c.htm", "d.htm", "e.htm"})
+            QVERIFY2(!profile()->visitedLinksContainsUrl(engineUrl(name)), name);
+        QCOMPARE(linkPixels("c", qRgb(255, 0, 255)), 0);
+    }
+
+    // A page that would show a dialog while out of sight is thrown away
+    // unseen; asked for, it loads as usual and shows its dialog then.
+    void pageWantingADialogLoadsWhenAskedFor()
+    {
+        QVERIFY(load(address("a.htm")));
+        view->prepare({address("aviso.htm")}, PageView::PrepareWhen::Now);
+        QTRY_VERIFY_WITH_TIMEOUT(!web()->pages()->preparedUrls().contains(engineUrl("aviso.htm")), 20000);
+        QVERIFY(!QApplication::activeModalWidget());
+
+        // The dialog runs its own loop: it is answered from a timer inside it.
+        QString shownText;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shownText = box->text();
+                box->accept();
+            }
+        });
+        answer.start(50);
+        QVERIFY(load(address("aviso.htm")));
+        QTRY_COMPARE_WITH_TIMEOUT(shownText, QStringLiteral("hola"), 10000);
+        QCOMPARE(engine()->url(), engineUrl("aviso.htm"));
+    }
+
+    // A page whose file changed after it was prepared is loaded afresh.
+    void changedFileIsLoadedAfresh()
+    {
+        QVERIFY(load(address("a.htm")));
+        QVERIFY(prepared("c.htm"));
+        QTest::qWait(1100); // a modification time that differs
+        write(QStringLiteral("doc/c.htm"), "<html><head><title>C nueva</title></head><body>c</body></html>");
+        QVERIFY(load(address("c.htm")));
+        QTRY_COMPARE_WITH_TIMEOUT(view->documentTitle(), QStringLiteral("C nueva"), 5000);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home; // the engine keeps its profile in the user's folders
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    preparePageEngine();
+    QApplication app(argc, argv);
+    PreparedPagesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "prepared_pages_test.moc"
