@@ -46,11 +46,11 @@ long peakRssKiB()
 
 // The focus-entry sequence. clear() empties the page list but keeps its array, as the
 // navigator's "new, empty list" can; `freshList` assigns a new list instead.
-void reload(const QString &folder, OutlineModel &model, QStringList &pageList, bool freshList = false)
+void reload(const QString &folder, OutlineModel &model, PageList &pageList, bool freshList = false)
 {
     loadIndex(folder, model);
     if (freshList)
-        pageList = QStringList();
+        pageList = PageList();
     else
         pageList.clear();
     loadPages(folder, pageList);
@@ -61,7 +61,7 @@ void BM_Reload(benchmark::State &state, bench::CourseEncoding encoding, bool fre
     const int lines = int(state.range(0));
     const QString folder = courseFolder(lines, encoding);
     OutlineModel model;
-    QStringList pageList;
+    PageList pageList;
     reload(folder, model, pageList); // a model that already holds the course, as on a reload
     for (auto _ : state) {
         reload(folder, model, pageList, freshList);
@@ -92,7 +92,7 @@ void BM_LoadPages(benchmark::State &state)
     const int lines = int(state.range(0));
     const QString folder = courseFolder(lines, bench::CourseEncoding::Windows1252);
     for (auto _ : state) {
-        QStringList pageList;
+        PageList pageList;
         loadPages(folder, pageList);
         benchmark::DoNotOptimize(pageList.size());
     }

@@ -2,8 +2,10 @@
 # The viewer measured from outside the process, as a reader meets it: synthetic
 # courses of 1k, 10k, 100k and 1M entries, the real program under Xvfb, and
 # ../shared/tools/measure.py for start -> ready, click -> page painted,
-# Forward -> page painted, the focus-entry reload and the PSS of the whole
-# process tree. Prints one table. Figures only: nothing here fails on a time.
+# Forward -> page painted, the focus-entry reload, the PSS of the whole
+# process tree and the main process's private memory (anon: unlike PSS, it does
+# not move with what else on the machine maps the same libraries). Prints one
+# table. Figures only: nothing here fails on a time.
 #
 #   bench/x11/measure_viewer.sh [BUILD_DIR] [SIZES...]
 set -euo pipefail
@@ -25,7 +27,7 @@ row_h=${ROW_HEIGHT:-18}
 page_rect=${PAGE_RECT:-197,34,447,380}
 forward=${FORWARD_BUTTON:-}
 
-printf '%-8s %12s %12s %12s %12s %10s\n' N start_s click_ms forward_ms reload_ms pss_mib
+printf '%-8s %12s %12s %12s %12s %10s %10s\n' N start_s click_ms forward_ms reload_ms pss_mib anon_mib
 for n in "${sizes[@]}"; do
   course="$work/course-$n"
   "${MAKE_COURSE:-$build/bench/x11/make_course}" "$course" "$n" 300 >/dev/null
@@ -53,6 +55,7 @@ reload_ms = med([c[1].get("page_s") for c in clicks if len(c) > 1 and c[1]]) * 1
 click_ms = med([c[i].get("page_s") for c in clicks for i in (2, 3) if len(c) > i and c[i]]) * 1000
 fwd_ms = med([c[4].get("page_s") for c in clicks if len(c) > 4 and c[4]]) * 1000
 pss = med([r.get("pss_mib") for r in rows])
-print(f"{sys.argv[2]:<8} {start:12.3f} {click_ms:12.1f} {fwd_ms:12.1f} {reload_ms:12.1f} {pss:10.1f}")
+anon = med([r.get("anon_mib") for r in rows])
+print(f"{sys.argv[2]:<8} {start:12.3f} {click_ms:12.1f} {fwd_ms:12.1f} {reload_ms:12.1f} {pss:10.1f} {anon:10.1f}")
 PY
 done

@@ -51,6 +51,18 @@ void checkTree(const std::vector<OutlineEntry> &entries)
         CHECK(entries[i].childCount == children[i]);
 }
 
+std::vector<OutlineEntry> entriesOf(const OutlineStore &store)
+{
+    return {store.begin(), store.end()};
+}
+
+// Every entry is found again as its parent's child at its row.
+void checkChildren(const OutlineStore &store)
+{
+    for (int i = 0; i < store.size(); ++i)
+        CHECK(store.childAt(store.parent(i), store.row(i)) == i);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -63,34 +75,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CHECK(line.text.isEmpty() || (line.text[0] != ' ' && line.text[0] != '\t'));
     }
 
-    std::vector<OutlineEntry> viaLines;
+    OutlineStore viaLinesStore;
     bool failedViaLines = false;
     QString messageViaLines;
     try {
-        buildOutline(lines, viaLines);
-        CHECK(viaLines.size() == lines.size());
+        buildOutline(lines, viaLinesStore);
+        CHECK(size_t(viaLinesStore.size()) == lines.size());
     } catch (const Error &e) {
         failedViaLines = true;
         messageViaLines = e.message();
-        CHECK(viaLines.size() < lines.size());
+        CHECK(size_t(viaLinesStore.size()) < lines.size());
         CHECK(e.message().startsWith(QLatin1String("Invalid level (")));
     }
+    const std::vector<OutlineEntry> viaLines = entriesOf(viaLinesStore);
     checkTree(viaLines);
+    checkChildren(viaLinesStore);
     for (size_t i = 0; i < viaLines.size(); ++i) {
         if (i > 0)
             CHECK(viaLines[i].depth == lines[i].depth);
     }
 
     // The loader's direct path must agree with the line-by-line one.
-    std::vector<OutlineEntry> direct;
+    OutlineStore directStore;
     bool failedDirect = false;
     try {
-        buildOutlineFromBytes(bytes, direct);
+        buildOutlineFromBytes(bytes, directStore);
     } catch (const Error &e) {
         failedDirect = true;
         CHECK(e.message() == messageViaLines);
     }
     CHECK(failedDirect == failedViaLines);
+    const std::vector<OutlineEntry> direct = entriesOf(directStore);
     CHECK(direct.size() == viaLines.size());
     for (size_t i = 0; i < direct.size(); ++i) {
         CHECK(direct[i].text == viaLines[i].text);
@@ -100,10 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Fed in small blocks (1-16 bytes, picked by the first byte), the stream builds the same.
     if (size > 0) {
         const qsizetype step = 1 + data[0] % 16;
-        std::vector<OutlineEntry> streamed;
+        OutlineStore streamedStore;
         bool failedStreamed = false;
         try {
-            OutlineStream stream(streamed);
+            OutlineStream stream(streamedStore);
             for (qsizetype at = 0; at < bytes.size(); at += step) {
                 if (!stream.feed(bytes.sliced(at, std::min(step, bytes.size() - at))))
                     break;
@@ -114,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             CHECK(e.message() == messageViaLines);
         }
         CHECK(failedStreamed == failedViaLines);
+        const std::vector<OutlineEntry> streamed = entriesOf(streamedStore);
         CHECK(streamed.size() == viaLines.size());
         for (size_t i = 0; i < streamed.size(); ++i) {
             CHECK(streamed[i].text == viaLines[i].text);
@@ -121,9 +137,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
-    assignIcons(direct);
-    for (const OutlineEntry &e : direct)
+    assignIcons(directStore);
+    for (const OutlineEntry &e : directStore)
         CHECK(e.image == (e.childCount > 0 ? 2 * e.depth : 8));
+    // What the tree shows is the start of the whole text.
+    for (int i = 0; i < directStore.size(); ++i)
+        CHECK(directStore.shownText(i) == OutlineStore::shownText(directStore.text(i)));
 
     // Decoding never loses characters: UTF-8 round-trips, Windows-1252 gives one per byte.
     QString checked;

@@ -63,13 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QStringList whole;
-    readPageList(buffer, whole);
+    PageList wholeList;
+    readPageList(buffer, wholeList);
+    const QStringList whole = wholeList.toStringList();
 
     ChunkedDevice chunked(bytes, step);
-    QStringList pieces;
+    PageList pieces;
     readPageList(chunked, pieces);
-    CHECK(whole == pieces);
+    CHECK(whole == pieces.toStringList());
+    // Names looked up one by one, last first, are the names listed in order.
+    for (qsizetype i = wholeList.size() - 1; i >= 0; --i)
+        CHECK(wholeList.at(i) == whole.at(i));
 
     // Entries hold no CR and no Ctrl-Z, and there are no more of them than line ends plus one.
     const qsizetype end = bytes.indexOf('\x1A') < 0 ? bytes.size() : bytes.indexOf('\x1A');

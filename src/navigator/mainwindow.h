@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outlinemodel.h"
+#include "pagelist.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -43,7 +44,7 @@ public:
     // Window state other windows and tests look at.
     bool Navigating = false;
     int ShowPresentation = 0;
-    QStringList PageList;
+    course::PageList PageList;
 
     PageView *HTML1() const { return m_view; }
     OutlineTreeView *TreeView1() const { return m_tree; }

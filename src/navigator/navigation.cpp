@@ -118,14 +118,14 @@ void TForm1::TreeView1KeyUp(int key)
 
 void TForm1::TreeView1Expanding(int index)
 {
-    const int depth = m_outline.entry(index).depth;
+    const int depth = m_outline.depth(index);
     if (depth != 5)
         m_outline.setImage(index, 2 * depth + 1);
 }
 
 void TForm1::TreeView1Collapsing(int index)
 {
-    m_outline.setImage(index, 2 * m_outline.entry(index).depth);
+    m_outline.setImage(index, 2 * m_outline.depth(index));
 }
 
 void TForm1::TreeView1Expanded(int index)

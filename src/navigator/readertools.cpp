@@ -96,11 +96,11 @@ void TForm1::openCourseSearch()
 {
     if (!m_search) {
         m_search = new search::SearchWindow(m_parts.courseFolder, search::outlineItems(m_outline.entries()),
-                                            PageList, this);
+                                            PageList.toStringList(), this);
         connect(m_search, &search::SearchWindow::pageChosen, this,
                 guarded([this](int index, const QStringList &words) { showFoundPage(index, words); }));
     } else {
-        m_search->setCourse(search::outlineItems(m_outline.entries()), PageList);
+        m_search->setCourse(search::outlineItems(m_outline.entries()), PageList.toStringList());
     }
     m_search->show();
     m_search->raise();

@@ -97,12 +97,12 @@ private:
 
 } // namespace
 
-QList<OutlineItem> outlineItems(const std::vector<course::OutlineEntry> &entries)
+QList<OutlineItem> outlineItems(const course::OutlineStore &entries)
 {
     QList<OutlineItem> items;
-    items.reserve(qsizetype(entries.size()));
-    for (const course::OutlineEntry &e : entries)
-        items.append(OutlineItem{e.text, e.parent});
+    items.reserve(entries.size());
+    for (int i = 0; i < entries.size(); ++i)
+        items.append(OutlineItem{entries.text(i), entries.parent(i)});
     return items;
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace tavenor::course {
-struct OutlineEntry;
+class OutlineStore;
 }
 
 namespace tavenor::search {
@@ -23,7 +23,7 @@ struct OutlineItem {
 };
 
 // The outline as the search needs it, from the entries the course reader built.
-QList<OutlineItem> outlineItems(const std::vector<course::OutlineEntry> &entries);
+QList<OutlineItem> outlineItems(const course::OutlineStore &entries);
 
 // The course as the reader has it loaded: its folder, the outline and the page list.
 struct CourseSnapshot {

@@ -6,5 +6,6 @@
 #include "coursetext.h"
 #include "outline.h"
 #include "outlinemodel.h"
+#include "outlinestore.h"
 #include "pagelist.h"
 #include "posixfile.h"

@@ -45,12 +45,13 @@ void loadIndex(const QString &folder, OutlineModel &model)
     // reuses its memory, and the file is read in blocks into a small buffer rather than whole.
     // On a level error the tree shows the entries built before the bad line, without icons, and
     // the error passes on. A read failing halfway leaves what was built too.
-    model.rebuild([&](std::vector<OutlineEntry> &entries) {
+    model.rebuild([&](OutlineStore &entries) {
         // A first load reserves by a guess from the file's size (lines are rarely shorter than
-        // 32 bytes); pages of the reserve that stay unused are never touched, and a much too
-        // large reserve is given back after the build. Later loads reuse the old storage.
+        // 32 bytes, and the texts never exceed the file); pages of the reserve that stay unused
+        // are never touched, and a much too large reserve is given back after the build. Later
+        // loads reuse the old storage.
         if (entries.capacity() == 0)
-            entries.reserve(size_t(std::min<qint64>(file.size() / 32, kMaxReserve)));
+            entries.reserve(size_t(std::min<qint64>(file.size() / 32, kMaxReserve)), size_t(file.size()));
         OutlineStream stream(entries);
         QByteArray block(kReadBlock, Qt::Uninitialized);
         for (;;) {
@@ -65,7 +66,7 @@ void loadIndex(const QString &folder, OutlineModel &model)
     });
 }
 
-void loadPages(const QString &folder, QStringList &pageList)
+void loadPages(const QString &folder, PageList &pageList)
 {
     PosixFile file(pathIn(folder, kPageListFileName));
     if (!file.openForReading(kMaxCourseFileSize)) {
@@ -80,8 +81,28 @@ void loadPages(const QString &folder, QStringList &pageList)
         }
         throw Error(pageListErrorText(file.lastErrno()));
     }
+    // The names never exceed the file; untouched pages of the reserve cost nothing, and a list
+    // emptied for a reload keeps the storage it had.
+    if (pageList.isEmpty())
+        pageList.reserve(size_t(std::min<qint64>(file.size() / 16, kMaxReserve)), size_t(file.size()));
     // The device closes the file when it goes out of scope, also when the read throws.
     readPageList(file, pageList);
+}
+
+void loadPages(const QString &folder, QStringList &pageList)
+{
+    PageList names;
+    const auto take = [&] {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            pageList.append(names.at(i));
+    };
+    try {
+        loadPages(folder, names);
+    } catch (...) {
+        take(); // the entries read before an error stay
+        throw;
+    }
+    take();
 }
 
 } // namespace tavenor::course

@@ -6,6 +6,7 @@
 namespace tavenor::course {
 
 class OutlineModel;
+class PageList;
 
 // The outline and page-list file names, looked for in the course folder.
 inline constexpr char kIndexFileName[] = "indices.dat";
@@ -27,6 +28,8 @@ void loadIndex(const QString &folder, OutlineModel &model);
 // else that is not a regular file, or a file larger than kMaxCourseFileSize, gives
 // "Cannot open file paginas.txt" before anything is read. Entries read before a read error stay;
 // the file is closed on every path.
+void loadPages(const QString &folder, PageList &pageList);
+// The same, for a caller that wants the names as strings.
 void loadPages(const QString &folder, QStringList &pageList);
 
 } // namespace tavenor::course

@@ -65,65 +65,40 @@ void forEachLine(QByteArrayView bytes, Fn &&fn)
     }
 }
 
-// The tree-building state: the previous entry and its ancestors by depth.
+// Places lines in the store: the first line at the top level whatever its indent, every later
+// one at its own depth, under the store's entry one level up on the path to the last entry.
 class Builder {
 public:
-    explicit Builder(std::vector<OutlineEntry> &out) : m_out(out)
-    {
-        for (const OutlineEntry &e : out) {
-            if (e.parent < 0)
-                ++m_topCount;
-        }
-    }
+    explicit Builder(OutlineStore &out) : m_out(out) {}
 
     // Whether a line at `level` can follow the previous entry: at most one level deeper.
-    bool fits(int level) const { return m_path.empty() || level <= int(m_path.size()); }
+    bool fits(int level) const { return m_first || level <= m_out.pathLength(); }
 
-    // Places a new entry made from a line at `level`; `makeText` gives its decoded text.
-    // Throws the level error when the line does not fit.
-    template<typename MakeText>
-    void add(int level, MakeText &&makeText)
+    // Places a new entry made from a line at `level` with the text's bytes. Throws the level
+    // error (with the text decoded by `encoding`) when the line does not fit.
+    void add(int level, QByteArrayView text, TextEncoding encoding)
     {
         if (!fits(level))
-            throw Error(invalidLevelMessage(level, makeText()));
-        int parent;
-        int depth;
-        if (m_path.empty()) {
-            depth = 0; // the first line is top-level whatever its indent
-            parent = -1;
-        } else {
-            // Sibling of the previous entry, its child, or a sibling of its ancestor at `level`:
-            // in every case the parent is the ancestor one level up.
-            depth = level;
-            parent = depth == 0 ? -1 : m_path[size_t(depth) - 1];
-        }
-
-        const int index = int(m_out.size());
-        OutlineEntry &e = m_out.emplace_back();
-        e.text = makeText();
-        e.depth = depth;
-        e.parent = parent;
-        e.row = parent < 0 ? m_topCount++ : m_out[size_t(parent)].childCount++;
-        m_path.resize(size_t(depth) + 1);
-        m_path[size_t(depth)] = index;
+            throw Error(invalidLevelMessage(level, decodeAs(encoding, text)));
+        const int parent = m_first || level == 0 ? -1 : m_out.pathEntry(level - 1);
+        m_first = false;
+        m_out.append(parent, text);
     }
 
 private:
-    std::vector<OutlineEntry> &m_out;
-    int m_topCount = 0;
-    std::vector<int> m_path; // m_path[d] = absolute index of the current entry at depth d
+    OutlineStore &m_out;
+    bool m_first = true;
 };
 
 } // namespace
 
-// Builds an outline from its bytes as they arrive, block by block. Texts are decoded as UTF-8
-// until a line shows that the file is not UTF-8; the texts decoded before it are then decoded
-// again as Windows-1252 (their UTF-8 form is exactly their bytes). After a level error the rest
-// of the file is still read, only to settle the encoding of the texts already built and of the
-// error message.
+// Builds an outline from its bytes as they arrive, block by block. The texts are stored as they
+// are; the store is taken as UTF-8 until a line shows that the file is not UTF-8, and then as
+// Windows-1252. After a level error the rest of the file is still read, only to settle the
+// encoding of the texts already built and of the error message.
 class OutlineStream::Impl {
 public:
-    explicit Impl(std::vector<OutlineEntry> &out) : m_out(out), m_first(out.size()), m_builder(out) {}
+    explicit Impl(OutlineStore &out) : m_out(out), m_builder(out) {}
 
     bool feed(QByteArrayView block)
     {
@@ -202,12 +177,9 @@ private:
         const QByteArrayView text = bytes.sliced(indent);
         const int level = indent > INT_MAX ? INT_MAX : int(indent);
 
-        // While the file may still be UTF-8, decoding is also the check.
-        QString decoded;
-        if (m_encoding == TextEncoding::Utf8 && !tryDecodeUtf8(text, decoded)) {
+        if (m_encoding == TextEncoding::Utf8 && !isValidUtf8(text)) {
             m_encoding = TextEncoding::Windows1252;
-            for (size_t i = m_first; i < m_out.size(); ++i)
-                m_out[i].text = decodeAs(m_encoding, m_out[i].text.toUtf8());
+            m_out.setEncoding(m_encoding);
         }
         if (m_failed)
             return;
@@ -217,13 +189,10 @@ private:
             m_errorText = text.toByteArray();
             return;
         }
-        m_builder.add(level, [&] {
-            return m_encoding == TextEncoding::Utf8 ? std::move(decoded) : decodeAs(m_encoding, text);
-        });
+        m_builder.add(level, text, m_encoding);
     }
 
-    std::vector<OutlineEntry> &m_out;
-    size_t m_first;
+    OutlineStore &m_out;
     Builder m_builder;
     TextEncoding m_encoding = TextEncoding::Utf8;
     LeadingBom m_bom;
@@ -235,7 +204,7 @@ private:
     QByteArray m_errorText;
 };
 
-OutlineStream::OutlineStream(std::vector<OutlineEntry> &out) : m_impl(std::make_unique<Impl>(out)) {}
+OutlineStream::OutlineStream(OutlineStore &out) : m_impl(std::make_unique<Impl>(out)) {}
 OutlineStream::~OutlineStream() = default;
 bool OutlineStream::feed(QByteArrayView block) { return m_impl->feed(block); }
 void OutlineStream::finish() { m_impl->finish(); }
@@ -254,7 +223,7 @@ std::vector<OutlineLine> splitOutline(QByteArrayView bytes)
     return lines;
 }
 
-void buildOutline(const std::vector<OutlineLine> &lines, std::vector<OutlineEntry> &out)
+void buildOutline(const std::vector<OutlineLine> &lines, OutlineStore &out)
 {
     // Line ends, indents and the bytes after a NUL are ASCII, so the lines' texts are all valid
     // UTF-8 exactly when the whole file is.
@@ -265,28 +234,36 @@ void buildOutline(const std::vector<OutlineLine> &lines, std::vector<OutlineEntr
             break;
         }
     }
-    out.reserve(out.size() + lines.size());
+    out.setEncoding(encoding);
     Builder builder(out);
     for (const OutlineLine &line : lines)
-        builder.add(line.depth, [&] { return decodeAs(encoding, line.text); });
+        builder.add(line.depth, line.text, encoding);
 }
 
-void buildOutlineFromBytes(QByteArrayView bytes, std::vector<OutlineEntry> &out)
+void buildOutlineFromBytes(QByteArrayView bytes, OutlineStore &out)
 {
-    // One pass to count the lines, so that the vector is allocated once.
+    // One pass to count the lines, so that the records are allocated once.
     size_t count = 0;
     forEachLine(bytes, [&](int, QByteArrayView) { ++count; });
-    out.reserve(out.size() + count);
+    out.reserve(size_t(out.size()) + count, size_t(bytes.size()));
 
     OutlineStream stream(out);
     stream.feed(bytes);
     stream.finish();
 }
 
-void assignIcons(std::vector<OutlineEntry> &entries)
+void assignIcons(OutlineStore &entries)
 {
-    for (OutlineEntry &e : entries)
-        e.image = e.childCount > 0 ? 2 * e.depth : 8;
+    // Depths by one pre-order pass: the path to the current entry, cut back to its parent.
+    std::vector<int> path;
+    for (int i = 0; i < entries.size(); ++i) {
+        const int parent = entries.parent(i);
+        while (!path.empty() && path.back() != parent)
+            path.pop_back();
+        const int depth = int(path.size());
+        path.push_back(i);
+        entries.setImage(i, entries.childCount(i) > 0 ? 2 * depth : 8);
+    }
 }
 
 } // namespace tavenor::course

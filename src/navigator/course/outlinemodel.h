@@ -11,10 +11,9 @@
 
 namespace tavenor::course {
 
-// The course outline as a Qt item model: one column, entries in pre-order in a flat vector.
-// A model index carries the entry's absolute index as its internal id, so absolute index and
-// model index convert both ways in constant time; the children of every entry are listed once,
-// when the entries are set.
+// The course outline as a Qt item model: one column over an OutlineStore. A model index carries
+// the entry's absolute index as its internal id, so absolute index and model index convert both
+// ways in constant time. Texts are decoded only for the entries a view asks about.
 class OutlineModel final : public QAbstractItemModel {
     Q_OBJECT
 
@@ -25,20 +24,20 @@ public:
     // the parent of entry i is entry i - 1 or one of its ancestors, or -1. depth, row and
     // childCount are derived from the parent links. Throws Error and keeps the old entries when
     // the links are not a pre-order walk.
-    void setEntries(std::vector<OutlineEntry> entries);
+    void setEntries(const std::vector<OutlineEntry> &entries);
 
-    // Replaces the entries by those that `build` appends to the (empty) vector it is given, in
-    // one model reset. The old entries are released before `build` runs, and the vector keeps
-    // their storage, so a reload reuses the memory instead of holding two outlines at once. When `build` throws, the model
-    // takes what it appended so far (if those links are sound; else it is left empty) and the
-    // exception passes on.
-    void rebuild(const std::function<void(std::vector<OutlineEntry> &)> &build);
+    // Replaces the entries by those that `build` appends to the (empty) store it is given, in
+    // one model reset. The old entries are dropped before `build` runs, and the store keeps
+    // their storage, so a reload reuses the memory instead of holding two outlines at once.
+    // When `build` throws, the model keeps what it appended so far and the exception passes on.
+    void rebuild(const std::function<void(OutlineStore &)> &build);
 
-    int count() const { return int(m_entries.size()); }
-    const std::vector<OutlineEntry> &entries() const { return m_entries; }
+    int count() const { return m_store.size(); }
+    const OutlineStore &entries() const { return m_store; }
 
-    // Throw Error("Invalid index") outside 0 .. count() - 1.
-    const OutlineEntry &entry(int absolute) const;
+    // Throw Error("Invalid index") outside 0 .. count() - 1. entry() decodes the whole text.
+    OutlineEntry entry(int absolute) const;
+    int depth(int absolute) const;
     QModelIndex indexAt(int absolute) const;
 
     // -1 for an invalid index or one of another model.
@@ -49,8 +48,8 @@ public:
 
     // What the tree draws and a tooltip shows of an entry's text: the text, or its first
     // kShownTextLength characters and "…" when it is longer. The entry keeps its whole text.
-    static constexpr qsizetype kShownTextLength = 1000;
-    static QString shownText(const QString &text);
+    static constexpr qsizetype kShownTextLength = OutlineStore::kShownTextLength;
+    static QString shownText(const QString &text) { return OutlineStore::shownText(text); }
 
     // The tree's image list; an image number outside it shows `blank` (no picture, but the
     // entry's text stays aligned with its siblings').
@@ -67,27 +66,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    struct Links {
-        std::vector<int> firstChild;
-        std::vector<int> children;
-        int topCount = 0;
-    };
-    // Checks the parent links of `entries`, derives depth, row and child counts, and lists the
-    // children. Throws Error when the links are not a pre-order walk.
-    // `links` is filled in place, reusing its vectors' storage.
-    static void link(std::vector<OutlineEntry> &entries, Links &links);
-    void install(std::vector<OutlineEntry> &&entries, Links &&links);
-
     void checkIndex(int absolute) const;
-    // Absolute index of the row-th child of `parent` (-1 = top level); no range check.
-    int childAt(int parent, int row) const;
 
-    std::vector<OutlineEntry> m_entries;
-    // Children lists, all in one array: the children of entry p are
-    // m_children[m_firstChild[p + 1] .. + childCount), the top level at m_firstChild[0].
-    std::vector<int> m_firstChild;
-    std::vector<int> m_children;
-    int m_topCount = 0;
+    OutlineStore m_store;
     QList<QIcon> m_images;
     QIcon m_blank;
 };

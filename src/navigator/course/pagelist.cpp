@@ -4,9 +4,9 @@
 #include "error.h"
 #include "posixfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace tavenor::course {
 
@@ -22,37 +22,119 @@ int readErrorCode(const QIODevice &file, int errnoAfterRead)
     return errnoAfterRead ? errnoAfterRead : EIO;
 }
 
-// Decodes the entries as they are read. The text is taken as UTF-8 until an entry shows that
-// the file is not UTF-8; the entries decoded before it are then decoded again as Windows-1252
-// (their UTF-8 form is exactly their bytes). The result is the same as choosing the encoding
-// over the whole file first, without holding the file in memory.
-class EntrySink {
-public:
-    explicit EntrySink(QStringList &out) : m_out(out), m_first(out.size()) {}
+} // namespace
 
-    void add(QByteArrayView bytes)
-    {
-        // While the file may still be UTF-8, decoding is also the check.
-        if (m_encoding == TextEncoding::Utf8) {
-            QString text;
-            if (tryDecodeUtf8(bytes, text)) {
-                m_out.append(std::move(text));
-                return;
-            }
-            m_encoding = TextEncoding::Windows1252;
-            for (qsizetype i = m_first; i < m_out.size(); ++i)
-                m_out[i] = decodeAs(m_encoding, m_out[i].toUtf8());
-        }
-        m_out.append(decodeAs(m_encoding, bytes));
+namespace {
+
+void putLength(std::vector<unsigned char> &out, size_t n)
+{
+    // Seven bits a byte, the high bit set on all but the last.
+    if (n < 0x80) {
+        out.push_back(static_cast<unsigned char>(n));
+        return;
     }
+    while (n >= 0x80) {
+        out.push_back(static_cast<unsigned char>(n | 0x80));
+        n >>= 7;
+    }
+    out.push_back(static_cast<unsigned char>(n));
+}
 
-private:
-    QStringList &m_out;
-    qsizetype m_first;
-    TextEncoding m_encoding = TextEncoding::Utf8;
-};
+size_t takeLength(const unsigned char *&p)
+{
+    size_t n = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char b = *p++;
+        n |= size_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return n;
+    }
+}
 
 } // namespace
+
+void PageList::rebuild(qsizetype i, QByteArray &name) const
+{
+    const unsigned char *p = m_bytes.data() + m_restarts[size_t(i / kRestart)];
+    for (qsizetype k = i - i % kRestart; k <= i; ++k) {
+        const size_t shared = takeLength(p);
+        const size_t rest = takeLength(p);
+        name.truncate(qsizetype(shared));
+        name.append(reinterpret_cast<const char *>(p), qsizetype(rest));
+        p += rest;
+    }
+}
+
+QByteArray PageList::bytes(qsizetype i) const
+{
+    QByteArray name;
+    rebuild(i, name);
+    return name;
+}
+
+QString PageList::at(qsizetype i) const
+{
+    return decodeAs(m_encoding, bytes(i));
+}
+
+void PageList::append(QByteArrayView bytes)
+{
+    if (m_encoding == TextEncoding::Utf8 && !isValidUtf8(bytes))
+        m_encoding = TextEncoding::Windows1252;
+    const size_t size = size_t(bytes.size());
+    size_t shared = 0;
+    if (m_size % kRestart == 0) {
+        if (m_bytes.size() > UINT32_MAX)
+            throw Error(pageListErrorText(EFBIG));
+        m_restarts.push_back(std::uint32_t(m_bytes.size()));
+    } else {
+        const size_t most = std::min(m_last.size(), size);
+        while (shared < most && m_last[shared] == bytes[qsizetype(shared)])
+            ++shared;
+    }
+    putLength(m_bytes, shared);
+    putLength(m_bytes, size - shared);
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + size - shared);
+    if (size > shared)
+        std::memcpy(m_bytes.data() + at, bytes.data() + shared, size - shared);
+    m_last.resize(shared);
+    m_last.append(bytes.data() + shared, size - shared);
+    ++m_size;
+}
+
+void PageList::clear()
+{
+    m_bytes.clear();
+    m_restarts.clear();
+    m_last.clear();
+    m_size = 0;
+    m_encoding = TextEncoding::Utf8;
+}
+
+void PageList::reserve(size_t names, size_t bytes)
+{
+    m_restarts.reserve(names / kRestart + 1);
+    m_bytes.reserve(bytes);
+}
+
+QStringList PageList::toStringList() const
+{
+    QStringList out;
+    out.reserve(size());
+    // The names lie in order in the arena: each is rebuilt from the one before.
+    QByteArray name;
+    const unsigned char *p = m_bytes.data();
+    for (qsizetype i = 0; i < size(); ++i) {
+        const size_t shared = takeLength(p);
+        const size_t rest = takeLength(p);
+        name.truncate(qsizetype(shared));
+        name.append(reinterpret_cast<const char *>(p), qsizetype(rest));
+        p += rest;
+        out.append(decodeAs(m_encoding, name));
+    }
+    return out;
+}
 
 QString pageListErrorText(int errnoValue)
 {
@@ -73,11 +155,10 @@ QString pageListErrorText(int errnoValue)
     }
 }
 
-void readPageList(QIODevice &file, QStringList &out)
+void readPageList(QIODevice &file, PageList &out)
 {
     // Sequential reading in blocks. An entry that runs across blocks is gathered in `carry`,
     // so entries have no length limit.
-    EntrySink sink(out);
     QByteArray block(kBlock, Qt::Uninitialized);
     QByteArray carry;
     bool skipLf = false; // the previous piece ended in a CR: an LF first in the next belongs to it
@@ -102,10 +183,10 @@ void readPageList(QIODevice &file, QStringList &out)
                 break;
             }
             if (carry.isEmpty()) {
-                sink.add(QByteArrayView(p, cr - p));
+                out.append(QByteArrayView(p, cr - p));
             } else {
                 carry.append(p, cr - p);
-                sink.add(carry);
+                out.append(carry);
                 carry.resize(0);
             }
             p = cr + 1;
@@ -141,7 +222,7 @@ void readPageList(QIODevice &file, QStringList &out)
     }
     // A last line without a line end.
     if (!carry.isEmpty())
-        sink.add(carry);
+        out.append(carry);
 }
 
 } // namespace tavenor::course

@@ -79,6 +79,9 @@ private slots:
     void onlyRegularFilesOfCourseSize();
     void byteOrderMarkIsNotText();
     void longEntryIsCutWhereShown();
+    void shownTextOfLongEntries_data();
+    void shownTextOfLongEntries();
+    void reloadTakesEachFilesEncoding();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -344,6 +347,67 @@ void TestCourseFiles::longEntryIsCutWhereShown()
     QCOMPARE(OutlineModel::shownText(QString(1000, u'y')), QString(1000, u'y'));
     const QString pairs = QString(999, u'y') + QStringLiteral(u"😀😀");
     QCOMPARE(OutlineModel::shownText(pairs), QString(999, u'y') + QChar(0x2026));
+}
+
+void TestCourseFiles::shownTextOfLongEntries_data()
+{
+    // The tree decodes only the start of a long text: what it shows must be what the whole
+    // text's first 1,000 characters are.
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("windows1252");
+
+    const QString euros(3000, QChar(0x20AC));
+    QTest::newRow("UTF-8, three bytes a character") << euros.toUtf8() << euros << false;
+    QString pairs = QStringLiteral("y");
+    for (int i = 0; i < 2000; ++i)
+        pairs += QStringLiteral(u"😀");
+    QTest::newRow("UTF-8, a pair across the cut") << pairs.toUtf8() << pairs << false;
+    QString fours;
+    for (int i = 0; i < 1001; ++i)
+        fours += QStringLiteral(u"😀");
+    QTest::newRow("UTF-8, as many bytes as the decoded start") << fours.toUtf8() << fours << false;
+    const QString mixed = QString(1500, u'a') + QString(1500, QChar(0xE9));
+    QTest::newRow("UTF-8, ASCII then two-byte characters") << mixed.toUtf8() << mixed << false;
+    QTest::newRow("Windows-1252") << QByteArray(5000, '\xe9') << QString(5000, QChar(0xE9)) << true;
+    QTest::newRow("Windows-1252 with UTF-8-like bytes")
+        << QByteArray(1200, '\xc3') + QByteArray(3000, '\xa9')
+        << QString(1200, QChar(0xC3)) + QString(3000, QChar(0xA9)) << true;
+}
+
+void TestCourseFiles::shownTextOfLongEntries()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, text);
+    QFETCH(bool, windows1252);
+    // A last line that is not UTF-8 makes the whole file Windows-1252.
+    writeFile(file("indices.dat"), "A\r\n" + line + (windows1252 ? "\r\n\xf1" : "\r\n\xc3\xb1"));
+    OutlineModel model;
+    loadIndex(dir(), model);
+    QCOMPARE(model.entry(1).text, text);
+    QCOMPARE(model.entry(2).text, QStringLiteral(u"ñ"));
+    const QString shown = model.data(model.indexAt(1), Qt::DisplayRole).toString();
+    QCOMPARE(shown, OutlineModel::shownText(text));
+    QCOMPARE(model.data(model.indexAt(1), Qt::ToolTipRole).toString(), shown);
+}
+
+void TestCourseFiles::reloadTakesEachFilesEncoding()
+{
+    // The navigator reloads into the same model and page list: a course saved again in another
+    // encoding is decoded by its own bytes, not by what the storage held before.
+    OutlineModel model;
+    PageList pageList;
+    const QByteArray utf8 = QStringLiteral(u"café").toUtf8();
+    for (const QByteArray &bytes : {QByteArray("caf\xe9"), utf8, QByteArray("caf\xe9"), utf8}) {
+        writeFile(file("indices.dat"), "A\r\n" + bytes + "\r\n");
+        writeFile(file("paginas.txt"), "a.htm\r\n" + bytes + ".htm\r\n");
+        loadIndex(dir(), model);
+        pageList.clear();
+        loadPages(dir(), pageList);
+        QCOMPARE(model.entry(1).text, QStringLiteral(u"café"));
+        QCOMPARE(pageList.size(), 2);
+        QCOMPARE(pageList.at(1), QStringLiteral(u"café.htm"));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestCourseFiles)

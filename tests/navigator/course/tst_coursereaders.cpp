@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 
 using namespace tavenor;
@@ -23,7 +24,7 @@ QStringList describeLines(const std::vector<OutlineLine> &lines)
 }
 
 // "depth/parent/row/childCount:text" for every entry.
-QStringList describeEntries(const std::vector<OutlineEntry> &entries)
+QStringList describeEntries(const OutlineStore &entries)
 {
     QStringList out;
     for (const OutlineEntry &e : entries) {
@@ -89,9 +90,9 @@ private:
 
 QStringList readPages(QIODevice &dev)
 {
-    QStringList out;
+    PageList out;
     readPageList(dev, out);
-    return out;
+    return out.toStringList();
 }
 
 } // namespace
@@ -113,6 +114,8 @@ private slots:
     void readPageList();
     void readPageListLongLines();
     void readPageListReadError();
+    void pageListKeepsEveryName_data();
+    void pageListKeepsEveryName();
     void pageListErrorText_data();
     void pageListErrorText();
 };
@@ -157,7 +160,7 @@ void TestCourseReaders::splitOutline()
 
     // Built from the lines, or streamed a byte at a time: the same entries and the same error.
     const auto build = [&](bool streamed) {
-        std::vector<OutlineEntry> out;
+        OutlineStore out;
         QString error;
         try {
             if (streamed) {
@@ -212,16 +215,16 @@ void TestCourseReaders::buildOutline()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, entries);
 
-    std::vector<OutlineEntry> viaLines;
+    OutlineStore viaLines;
     course::buildOutline(course::splitOutline(bytes), viaLines);
     QCOMPARE(describeEntries(viaLines), entries);
 
     // The loader's direct path gives the same tree, also when the bytes come a few at a time.
-    std::vector<OutlineEntry> direct;
+    OutlineStore direct;
     buildOutlineFromBytes(bytes, direct);
     QCOMPARE(describeEntries(direct), entries);
     for (qsizetype step : {1, 2, 3}) {
-        std::vector<OutlineEntry> streamed;
+        OutlineStore streamed;
         OutlineStream stream(streamed);
         for (qsizetype at = 0; at < bytes.size(); at += step)
             stream.feed(QByteArrayView(bytes).sliced(at, std::min(step, bytes.size() - at)));
@@ -262,7 +265,7 @@ void TestCourseReaders::buildOutlineLevelError()
     QFETCH(QStringList, built);
 
     for (int way = 0; way < 3; ++way) {
-        std::vector<OutlineEntry> out;
+        OutlineStore out;
         try {
             if (way == 0) {
                 course::buildOutline(course::splitOutline(bytes), out);
@@ -287,7 +290,7 @@ void TestCourseReaders::buildOutlineLevelError()
 void TestCourseReaders::workedExample()
 {
     // A; B one TAB; C, D two TABs; E one SPACE; F none.
-    std::vector<OutlineEntry> entries;
+    OutlineStore entries;
     course::buildOutline(course::splitOutline("A\r\n\tB\r\n\t\tC\r\n\t\tD\r\n E\r\nF\r\n"), entries);
     assignIcons(entries);
 
@@ -295,16 +298,16 @@ void TestCourseReaders::workedExample()
     const int parents[] = {-1, 0, 1, 1, 0, -1};
     const int rows[] = {0, 0, 0, 1, 1, 1};
     const int icons[] = {0, 2, 8, 8, 8, 8};
-    QCOMPARE(entries.size(), size_t(6));
+    QCOMPARE(entries.size(), 6);
     for (int i = 0; i < 6; ++i) {
-        QCOMPARE(entries[size_t(i)].text, texts[i]);
-        QCOMPARE(entries[size_t(i)].parent, parents[i]);
-        QCOMPARE(entries[size_t(i)].row, rows[i]);
-        QCOMPARE(entries[size_t(i)].image, icons[i]);
+        QCOMPARE(entries.entry(i).text, texts[i]);
+        QCOMPARE(entries.entry(i).parent, parents[i]);
+        QCOMPARE(entries.entry(i).row, rows[i]);
+        QCOMPARE(entries.entry(i).image, icons[i]);
     }
 
     // Chapters deeper down: 2 * depth, which runs past the ten images from depth 5 on.
-    std::vector<OutlineEntry> deep;
+    OutlineStore deep;
     course::buildOutline(course::splitOutline("a\n b\n  c\n   d\n    e\n     f\n      g"), deep);
     assignIcons(deep);
     QList<int> images;
@@ -403,9 +406,10 @@ void TestCourseReaders::readPageList()
     // Appends behind what the list already holds.
     QBuffer again(&bytes);
     QVERIFY(again.open(QIODevice::ReadOnly));
-    QStringList out{"before"};
+    PageList out;
+    out.append("before");
     course::readPageList(again, out);
-    QCOMPARE(out, QStringList{"before"} + entries);
+    QCOMPARE(out.toStringList(), QStringList{"before"} + entries);
 }
 
 void TestCourseReaders::readPageListLongLines()
@@ -427,14 +431,14 @@ void TestCourseReaders::readPageListReadError()
 {
     // The entries ended before the failure stay; the unfinished line does not.
     FailingDevice eio("a\r\nb\r\npart", EIO);
-    QStringList out;
+    PageList out;
     try {
         course::readPageList(eio, out);
         QFAIL("no error");
     } catch (const Error &e) {
         QCOMPARE(e.message(), QStringLiteral("I/O error %1").arg(EIO));
     }
-    QCOMPARE(out, (QStringList{"a", "b"}));
+    QCOMPARE(out.toStringList(), (QStringList{"a", "b"}));
 
     FailingDevice denied("", EACCES);
     out.clear();
@@ -455,7 +459,57 @@ void TestCourseReaders::readPageListReadError()
     } catch (const Error &e) {
         QCOMPARE(e.message(), QStringLiteral("I/O error %1").arg(EIO));
     }
-    QCOMPARE(out, QStringList{"x"});
+    QCOMPARE(out.toStringList(), QStringList{"x"});
+}
+
+void TestCourseReaders::pageListKeepsEveryName_data()
+{
+    // Each name is stored as what it shares with the one before plus the rest: every name must
+    // come back whole, in any order of lookups, across the names stored whole.
+    QTest::addColumn<QList<QByteArray>>("names");
+
+    QList<QByteArray> paths, growing, repeated, longShared, mixed;
+    for (int i = 0; i < 100; ++i)
+        paths << "tema" + QByteArray::number(i / 10) + "/leccion_" + QByteArray::number(i) + ".htm";
+    for (int i = 1; i <= 40; ++i)
+        growing << QByteArray(i, 'a');
+    for (int i = 0; i < 40; ++i)
+        repeated << QByteArray("same.htm");
+    for (int i = 0; i < 40; ++i)
+        longShared << QByteArray(300, 'x') + QByteArray::number(i % 7);
+    mixed << "" << "a.htm" << "" << QByteArray(70'000, 'z') << QByteArray(70'000, 'z') + "y" << "z"
+          << "\xe9t\xe9.htm" << "" << "a.htm ";
+    QList<QByteArray> shrinking = growing;
+    std::reverse(shrinking.begin(), shrinking.end());
+    QTest::newRow("paths in order") << paths;
+    QTest::newRow("each a prefix of the next") << growing;
+    QTest::newRow("each the start of the one before") << shrinking;
+    QTest::newRow("one name again and again") << repeated;
+    QTest::newRow("long shared starts") << longShared;
+    QTest::newRow("empty, long and blank-ended names") << mixed;
+}
+
+void TestCourseReaders::pageListKeepsEveryName()
+{
+    QFETCH(QList<QByteArray>, names);
+    PageList list;
+    for (const QByteArray &name : names)
+        list.append(name);
+    QCOMPARE(list.size(), names.size());
+    for (qsizetype i = names.size() - 1; i >= 0; --i)
+        QCOMPARE(list.bytes(i), names[i]);
+    QStringList decoded;
+    for (const QByteArray &name : names)
+        decoded << decodeAs(list.encoding(), name);
+    QCOMPARE(list.toStringList(), decoded);
+    for (qsizetype i = 0; i < names.size(); i += 3)
+        QCOMPARE(list.at(i), decoded[i]);
+
+    // Emptied for a reload, it takes the names again from nothing.
+    list.clear();
+    QVERIFY(list.isEmpty());
+    list.append(names.constLast());
+    QCOMPARE(list.bytes(0), names.constLast());
 }
 
 void TestCourseReaders::pageListErrorText_data()

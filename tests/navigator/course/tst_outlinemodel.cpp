@@ -17,10 +17,10 @@ namespace {
 
 std::vector<OutlineEntry> outlineFrom(const QByteArray &bytes)
 {
-    std::vector<OutlineEntry> entries;
+    OutlineStore entries;
     buildOutlineFromBytes(bytes, entries);
     assignIcons(entries);
-    return entries;
+    return {entries.begin(), entries.end()};
 }
 
 // A random outline: each line at most one level deeper than the one before.
@@ -83,9 +83,9 @@ void TestOutlineModel::modelTester()
     model.setImage(5, 1);
     model.setEntries(outlineFrom("A\n\tB\n\t\tC\n\t\tD\n E\nF"));
     model.setImages({});
-    model.rebuild([](std::vector<OutlineEntry> &out) { buildOutlineFromBytes("a\n\tb\nc", out); });
+    model.rebuild([](OutlineStore &out) { buildOutlineFromBytes("a\n\tb\nc", out); });
     try {
-        model.rebuild([](std::vector<OutlineEntry> &out) { buildOutlineFromBytes("a\n\tb\n\t\t\tc", out); });
+        model.rebuild([](OutlineStore &out) { buildOutlineFromBytes("a\n\tb\n\t\t\tc", out); });
     } catch (const Error &) {
     }
     model.setEntries({});
@@ -97,6 +97,24 @@ void TestOutlineModel::indexRoundTrip_data()
     QTest::newRow("worked example") << QByteArray("A\n\tB\n\t\tC\n\t\tD\n E\nF");
     QTest::newRow("random 2000") << randomOutline(2000, 1);
     QTest::newRow("one deep chain") << QByteArray("a\n b\n  c\n   d\n    e\nf");
+    // Long sibling lists, whose children are found through every 16th child: 300 top-level
+    // entries, one chapter of 100 entries with a subtree inside, behind it 40 more.
+    QByteArray wide;
+    for (int i = 0; i < 300; ++i) {
+        wide += "t" + QByteArray::number(i) + "\n";
+        if (i == 7) {
+            for (int k = 0; k < 100; ++k) {
+                wide += "\tc" + QByteArray::number(k) + "\n";
+                if (k == 31)
+                    wide += "\t\tx\n\t\t\ty\n\t\tz\n";
+            }
+        }
+        if (i == 8) {
+            for (int k = 0; k < 40; ++k)
+                wide += "\td" + QByteArray::number(k) + "\n";
+        }
+    }
+    QTest::newRow("wide levels") << wide;
 }
 
 void TestOutlineModel::indexRoundTrip()
@@ -249,9 +267,9 @@ void TestOutlineModel::rebuild()
     QSignalSpy aboutToReset(&model, &QAbstractItemModel::modelAboutToBeReset);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
 
-    // The builder gets an empty vector; one reset for the whole replacement.
-    model.rebuild([](std::vector<OutlineEntry> &out) {
-        QVERIFY(out.empty());
+    // The builder gets an empty store; one reset for the whole replacement.
+    model.rebuild([](OutlineStore &out) {
+        QVERIFY(out.isEmpty());
         buildOutlineFromBytes("A\n\tB\nC", out);
     });
     QCOMPARE(aboutToReset.size(), 1);
@@ -262,7 +280,7 @@ void TestOutlineModel::rebuild()
 
     // A builder that throws: what it appended is shown, the error passes on, the reset is closed.
     try {
-        model.rebuild([](std::vector<OutlineEntry> &out) { buildOutlineFromBytes("X\n\tY\n\t\t\tZ", out); });
+        model.rebuild([](OutlineStore &out) { buildOutlineFromBytes("X\n\tY\n\t\t\tZ", out); });
         QFAIL("no error");
     } catch (const Error &e) {
         QCOMPARE(e.message(), QStringLiteral("Invalid level (3) for item \"Z\""));

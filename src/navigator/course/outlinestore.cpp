@@ -1,0 +1,156 @@
+#include "outlinestore.h"
+
+#include "error.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace tavenor::course {
+
+void OutlineStore::clear()
+{
+    m_records.clear();
+    m_text.clear();
+    m_path.clear();
+    m_jumps.clear();
+    m_topCount = 0;
+    m_encoding = TextEncoding::Utf8;
+}
+
+void OutlineStore::reserve(size_t entries, size_t textBytes)
+{
+    m_records.reserve(entries);
+    m_text.reserve(textBytes);
+}
+
+void OutlineStore::trim()
+{
+    if (m_records.capacity() > 2 * m_records.size() + 4096)
+        m_records.shrink_to_fit();
+    if (m_text.capacity() > 2 * m_text.size() + 65536)
+        m_text.shrink_to_fit();
+}
+
+void OutlineStore::append(int parent, QByteArrayView text)
+{
+    const size_t index = m_records.size();
+    if (index >= size_t(INT_MAX) || m_text.size() + size_t(text.size()) > UINT32_MAX)
+        throw Error(QStringLiteral("Outline too large"));
+
+    // A valid parent is on the path to the last entry; the new entry goes one level below it.
+    // The path is searched from its end, and what lies below the parent is dropped from it
+    // afterwards, so every entry is passed over at most once in a whole build.
+    size_t depth = 0;
+    if (parent != -1) {
+        if (parent < 0 || size_t(parent) >= index)
+            throw Error(QStringLiteral("Invalid outline structure"));
+        depth = m_path.size();
+        while (depth > 0 && m_path[depth - 1] != parent)
+            --depth;
+        if (depth == 0)
+            throw Error(QStringLiteral("Invalid outline structure"));
+    }
+
+    // The path's entry at this depth, if any, is the previous child of the same parent.
+    if (depth < m_path.size())
+        m_records[size_t(m_path[depth])].next = int(index);
+    const int row = parent < 0 ? m_topCount++ : m_records[size_t(parent)].childCount++;
+    if (row > 0 && row % kJump == 0)
+        m_jumps[parent].push_back(int(index));
+    m_path.resize(depth + 1);
+    m_path[depth] = int(index);
+
+    m_records.push_back(Record{std::uint32_t(m_text.size()), parent, 0, -1, 0});
+    if (!text.isEmpty())
+        m_text.insert(m_text.end(), text.data(), text.data() + text.size());
+}
+
+QByteArrayView OutlineStore::textBytes(int i) const
+{
+    const size_t begin = m_records[size_t(i)].text;
+    const size_t end = size_t(i) + 1 < m_records.size() ? m_records[size_t(i) + 1].text : m_text.size();
+    return QByteArrayView(m_text.data() + begin, qsizetype(end - begin));
+}
+
+QString OutlineStore::text(int i) const
+{
+    return decodeAs(m_encoding, textBytes(i));
+}
+
+OutlineEntry OutlineStore::entry(int i) const
+{
+    const Record &r = m_records[size_t(i)];
+    return OutlineEntry{text(i), depth(i), r.parent, row(i), r.childCount, r.image};
+}
+
+int OutlineStore::depth(int i) const
+{
+    int depth = 0;
+    for (int p = m_records[size_t(i)].parent; p >= 0; p = m_records[size_t(p)].parent)
+        ++depth;
+    return depth;
+}
+
+int OutlineStore::row(int i) const
+{
+    // Children come in the order of their absolute indices: start from the last listed child
+    // at or before `i` (or the first child) and follow the sibling links to it.
+    const int parent = m_records[size_t(i)].parent;
+    int at = parent + 1;
+    int row = 0;
+    if (const auto jumps = m_jumps.find(parent); jumps != m_jumps.end()) {
+        const std::vector<int> &listed = jumps->second;
+        const auto after = std::upper_bound(listed.begin(), listed.end(), i);
+        if (after != listed.begin()) {
+            at = *(after - 1);
+            row = int(after - listed.begin()) * kJump;
+        }
+    }
+    for (; at != i; at = m_records[size_t(at)].next)
+        ++row;
+    return row;
+}
+
+QString OutlineStore::shownText(const QString &text)
+{
+    if (text.size() <= kShownTextLength)
+        return text;
+    // Laying out megabytes of text on every repaint would freeze the window. Cut between
+    // characters, not inside a surrogate pair.
+    qsizetype cut = kShownTextLength;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
+QString OutlineStore::shownText(int i) const
+{
+    // Any kShownTextLength + 1 characters take at most four bytes each: a longer text is cut
+    // to that many bytes first (at a character's start, for UTF-8) and decoded from there.
+    QByteArrayView bytes = textBytes(i);
+    constexpr qsizetype kEnough = 4 * (kShownTextLength + 1);
+    if (bytes.size() > kEnough) {
+        qsizetype cut = kEnough;
+        if (m_encoding == TextEncoding::Utf8) {
+            while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+                --cut;
+        }
+        bytes = bytes.first(cut);
+    }
+    return shownText(decodeAs(m_encoding, bytes));
+}
+
+int OutlineStore::childAt(int parent, int row) const
+{
+    int at;
+    if (row < kJump) {
+        at = parent + 1; // the first child follows its parent; the first top-level entry is 0
+    } else {
+        at = m_jumps.at(parent)[size_t(row / kJump - 1)];
+    }
+    for (int k = row % kJump; k > 0; --k)
+        at = m_records[size_t(at)].next;
+    return at;
+}
+
+} // namespace tavenor::course
