@@ -1,0 +1,96 @@
+// The parts of indexing a course, one by one on one thread: reading the page files, taking their
+// text with the HTML parser, making the index documents, and writing them (with a commit every
+// `commitEvery` pages). Prints microseconds per page; never fails on a timing.
+//
+//   index_parts_bench PAGES [WORK_FOLDER] [COMMIT_EVERY]
+// Uses the course of search_bench (generated here when missing).
+
+#include "coursefiles.h"
+#include "coursesearch.h"
+#include "indexstore.h"
+#include "outlinemodel.h"
+#include "pagetext.h"
+#include "searchgen.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace tavenor;
+using namespace tavenor::search;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int pages = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const QString work = argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                  : QStringLiteral("/tmp/tavenor-search-bench-%1").arg(pages);
+    const int commitEvery = argc > 3 ? std::atoi(argv[3]) : 2000;
+    const QString courseFolder = work + QStringLiteral("/curso");
+    if (!QFile::exists(courseFolder + QStringLiteral("/paginas.txt")))
+        bench::generateSearchCourse(courseFolder, pages);
+
+    course::OutlineModel model;
+    course::loadIndex(courseFolder, model);
+    CourseSnapshot snapshot;
+    snapshot.folder = courseFolder;
+    snapshot.outline = outlineItems(model.entries());
+    course::loadPages(courseFolder, snapshot.pages);
+    const auto catalog = CourseCatalog::build(snapshot);
+    const std::vector<CatalogPage> &all = catalog->pages();
+    const double n = double(all.size());
+
+    QElapsedTimer t;
+    t.start();
+    std::vector<QByteArray> files;
+    files.reserve(all.size());
+    for (const CatalogPage &page : all) {
+        QFile f(page.path);
+        f.open(QIODevice::ReadOnly);
+        files.push_back(f.read(8 << 20));
+    }
+    std::printf("read        %7.1f us/page\n", t.nsecsElapsed() / 1e3 / n);
+
+    t.restart();
+    std::vector<PageText> texts;
+    texts.reserve(all.size());
+    for (const QByteArray &html : files)
+        texts.push_back(extractPageText(html));
+    std::printf("page text   %7.1f us/page\n", t.nsecsElapsed() / 1e3 / n);
+
+    t.restart();
+    DocumentMaker maker;
+    std::vector<Xapian::Document> docs;
+    docs.reserve(all.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        docs.push_back(maker.make(all[i], texts[i]));
+    std::printf("documents   %7.1f us/page\n", t.nsecsElapsed() / 1e3 / n);
+
+    const QString folder = work + QStringLiteral("/parts-index");
+    IndexStore::discard(folder);
+    IndexStore store(folder, catalog->root());
+    t.restart();
+    qint64 commitNs = 0;
+    for (size_t i = 0; i < docs.size(); ++i) {
+        store.put(docs[i]);
+        if ((i + 1) % size_t(commitEvery) == 0) {
+            QElapsedTimer c;
+            c.start();
+            store.commit();
+            commitNs += c.nsecsElapsed();
+        }
+    }
+    QElapsedTimer c;
+    c.start();
+    store.setComplete(true);
+    store.commit();
+    commitNs += c.nsecsElapsed();
+    std::printf("write       %7.1f us/page (of which commits %.1f, every %d pages)\n",
+                t.nsecsElapsed() / 1e3 / n, commitNs / 1e3 / n, commitEvery);
+    return 0;
+}
