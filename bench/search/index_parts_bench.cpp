@@ -1,6 +1,7 @@
 // The parts of indexing a course, one by one on one thread: reading the page files, taking their
 // text with the HTML parser, making the index documents, and writing them (with a commit every
-// `commitEvery` pages). Prints microseconds per page; never fails on a timing.
+// `commitEvery` pages). Prints microseconds of this thread's processor time per page (the machine
+// may be busy with other work: wall time would measure that too); never fails on a timing.
 //
 //   index_parts_bench PAGES [WORK_FOLDER] [COMMIT_EVERY]
 // Uses the course of search_bench (generated here when missing).
@@ -14,15 +15,36 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 using namespace tavenor;
 using namespace tavenor::search;
+
+namespace {
+
+// Processor time of the calling thread, in nanoseconds.
+class ThreadClock {
+public:
+    ThreadClock() { restart(); }
+    void restart() { m_start = now(); }
+    qint64 nsecsElapsed() const { return now() - m_start; }
+
+private:
+    static qint64 now()
+    {
+        timespec ts {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+    qint64 m_start = 0;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -45,8 +67,7 @@ int main(int argc, char **argv)
     const std::vector<CatalogPage> &all = catalog->pages();
     const double n = double(all.size());
 
-    QElapsedTimer t;
-    t.start();
+    ThreadClock t;
     std::vector<QByteArray> files;
     files.reserve(all.size());
     for (const CatalogPage &page : all) {
@@ -57,10 +78,10 @@ int main(int argc, char **argv)
     std::printf("read        %7.1f us/page\n", t.nsecsElapsed() / 1e3 / n);
 
     t.restart();
-    std::vector<PageText> texts;
+    std::vector<PageTextUtf8> texts;
     texts.reserve(all.size());
     for (const QByteArray &html : files)
-        texts.push_back(extractPageText(html));
+        texts.push_back(extractPageTextUtf8(html));
     std::printf("page text   %7.1f us/page\n", t.nsecsElapsed() / 1e3 / n);
 
     t.restart();
@@ -79,14 +100,12 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < docs.size(); ++i) {
         store.put(docs[i]);
         if ((i + 1) % size_t(commitEvery) == 0) {
-            QElapsedTimer c;
-            c.start();
+            ThreadClock c;
             store.commit();
             commitNs += c.nsecsElapsed();
         }
     }
-    QElapsedTimer c;
-    c.start();
+    ThreadClock c;
     store.setComplete(true);
     store.commit();
     commitNs += c.nsecsElapsed();

@@ -124,7 +124,7 @@ bool IndexBuilder::run(const CourseSnapshot &course)
             Made made{&todo[i], std::nullopt};
             try {
                 bool readable = false;
-                const PageText text = readPageText(todo[i].page->path, kMaxPageBytes, &readable);
+                const PageTextUtf8 text = readPageTextUtf8(todo[i].page->path, kMaxPageBytes, &readable);
                 if (readable)
                     made.doc = maker.make(*todo[i].page, text);
             } catch (const std::exception &) {

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <unordered_map>
+
 namespace tavenor::search {
 
 namespace {
@@ -32,6 +34,28 @@ Xapian::WritableDatabase create(const QString &folder, const QString &courseRoot
     db.commit();
     return db;
 }
+
+// The stemmer's answers, remembered: a course uses the same few thousand words on every page,
+// and stemming each of them again costs more than the rest of making a document.
+class RememberingStemmer final : public Xapian::StemImplementation {
+public:
+    std::string operator()(const std::string &word) override
+    {
+        if (const auto found = m_known.find(word); found != m_known.end())
+            return found->second;
+        std::string stem = m_stem(word);
+        if (m_known.size() >= kMaxWords) // a course of endless distinct words: start again
+            m_known.clear();
+        m_known.emplace(word, stem);
+        return stem;
+    }
+    std::string get_description() const override { return m_stem.get_description(); }
+
+private:
+    static constexpr size_t kMaxWords = 200000;
+    Xapian::Stem m_stem{kStemLanguage};
+    std::unordered_map<std::string, std::string> m_known;
+};
 
 } // namespace
 
@@ -104,18 +128,24 @@ QHash<QString, IndexStore::Record> IndexStore::records(std::vector<Xapian::docid
 
 DocumentMaker::DocumentMaker()
 {
-    m_terms.set_stemmer(Xapian::Stem(kStemLanguage));
+    // The stemmer takes ownership (its count of users is not atomic: one maker per thread).
+    m_terms.set_stemmer(Xapian::Stem(new RememberingStemmer));
     m_terms.set_stemming_strategy(Xapian::TermGenerator::STEM_ALL);
 }
 
-Xapian::Document DocumentMaker::make(const CatalogPage &page, const PageText &text)
+Xapian::Document DocumentMaker::make(const CatalogPage &page, const PageTextUtf8 &text)
 {
     Xapian::Document doc;
     m_terms.set_document(doc);
-    m_terms.index_text_without_positions(utf8(foldAccents(page.outlineText)), layout::kTitleWeight);
-    m_terms.index_text_without_positions(utf8(foldAccents(text.title)), layout::kTitleWeight);
-    m_terms.index_text_without_positions(utf8(foldAccents(text.headings)), layout::kHeadingWeight);
-    m_terms.index_text_without_positions(utf8(foldAccents(text.body)));
+    const auto index = [this](QByteArrayView part, unsigned weight) {
+        m_folded.clear();
+        appendFoldedUtf8(std::string_view(part.data(), size_t(part.size())), m_folded);
+        m_terms.index_text_without_positions(m_folded, weight);
+    };
+    index(page.outlineText.toUtf8(), layout::kTitleWeight);
+    index(text.title, layout::kTitleWeight);
+    index(text.headings, layout::kHeadingWeight);
+    index(text.body, 1);
     doc.add_value(layout::kPathSlot, utf8(page.path));
     doc.add_value(layout::kStampSlot, page.stamp().toStdString());
     // The generator holds a handle to the document, and Xapian's handles count their users

@@ -9,7 +9,7 @@
 namespace tavenor::search {
 
 struct CatalogPage;
-struct PageText;
+struct PageTextUtf8;
 
 // The layout of a course index, shared by the writer and the readers.
 namespace layout {
@@ -67,10 +67,11 @@ private:
 class DocumentMaker {
 public:
     DocumentMaker();
-    Xapian::Document make(const CatalogPage &page, const PageText &text);
+    Xapian::Document make(const CatalogPage &page, const PageTextUtf8 &text);
 
 private:
     Xapian::TermGenerator m_terms;
+    std::string m_folded; // reused from page to page
 };
 
 } // namespace tavenor::search

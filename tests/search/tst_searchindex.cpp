@@ -96,6 +96,8 @@ private Q_SLOTS:
     void pageText_data();
     void pageText();
     void foldKeepsPositions();
+    void foldUtf8AsFold_data();
+    void foldUtf8AsFold();
     void wordsFound_data();
     void wordsFound();
     void titleRankedOverBody_data();
@@ -148,6 +150,30 @@ void SearchIndexTest::foldKeepsPositions()
     const QString folded = foldAccents(text);
     QCOMPARE(folded, u"Astronomia, ORBITA, pinguino, ano, U €"_qs);
     QCOMPARE(folded.size(), text.size());
+}
+
+void SearchIndexTest::foldUtf8AsFold_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QByteArray>("expected"); // empty: what the QString fold gives
+    QTest::newRow("spanish") << u"Astronomía, ÓRBITA, pingüino, año, ¿qué?"_qs.toUtf8() << QByteArray();
+    QTest::newRow("extended latin") << u"Ǘ ǘ ő Ł ø ß ŉ ǅ"_qs.toUtf8() << QByteArray();
+    QTest::newRow("beyond the table") << u"€ ɐ ά я 中 😀 ḿ"_qs.toUtf8() << QByteArray();
+    QTest::newRow("ascii") << QByteArray("plain words, 42 + x_y") << QByteArray();
+    QTest::newRow("lead byte at the end") << QByteArray("a\xc3") << QByteArray("a\xc3");
+    QTest::newRow("lead byte without its follower") << QByteArray("\xc3" "a\xc3\xc3\xad")
+                                                     << QByteArray("\xc3" "a\xc3i");
+}
+
+void SearchIndexTest::foldUtf8AsFold()
+{
+    QFETCH(QByteArray, utf8);
+    QFETCH(QByteArray, expected);
+    if (expected.isEmpty())
+        expected = foldAccents(QString::fromUtf8(utf8)).toUtf8();
+    std::string out = "x"; // appended to, not replaced
+    appendFoldedUtf8(std::string_view(utf8.constData(), size_t(utf8.size())), out);
+    QCOMPARE(QByteArray::fromStdString(out), "x" + expected);
 }
 
 void SearchIndexTest::wordsFound_data()
