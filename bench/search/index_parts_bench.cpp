@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -73,7 +74,7 @@ int main(int argc, char **argv)
     for (const CatalogPage &page : all) {
         QFile f(page.path);
         f.open(QIODevice::ReadOnly);
-        files.push_back(f.read(8 << 20));
+        files.push_back(f.read(std::min<qint64>(f.size(), 8 << 20)));
     }
     std::printf("read        %7.1f us/page\n", t.nsecsElapsed() / 1e3 / n);
 

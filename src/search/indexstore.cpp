@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <unordered_map>
-
 namespace tavenor::search {
 
 namespace {
@@ -34,28 +32,6 @@ Xapian::WritableDatabase create(const QString &folder, const QString &courseRoot
     db.commit();
     return db;
 }
-
-// The stemmer's answers, remembered: a course uses the same few thousand words on every page,
-// and stemming each of them again costs more than the rest of making a document.
-class RememberingStemmer final : public Xapian::StemImplementation {
-public:
-    std::string operator()(const std::string &word) override
-    {
-        if (const auto found = m_known.find(word); found != m_known.end())
-            return found->second;
-        std::string stem = m_stem(word);
-        if (m_known.size() >= kMaxWords) // a course of endless distinct words: start again
-            m_known.clear();
-        m_known.emplace(word, stem);
-        return stem;
-    }
-    std::string get_description() const override { return m_stem.get_description(); }
-
-private:
-    static constexpr size_t kMaxWords = 200000;
-    Xapian::Stem m_stem{kStemLanguage};
-    std::unordered_map<std::string, std::string> m_known;
-};
 
 } // namespace
 
@@ -126,31 +102,20 @@ QHash<QString, IndexStore::Record> IndexStore::records(std::vector<Xapian::docid
     return out;
 }
 
-DocumentMaker::DocumentMaker()
-{
-    // The stemmer takes ownership (its count of users is not atomic: one maker per thread).
-    m_terms.set_stemmer(Xapian::Stem(new RememberingStemmer));
-    m_terms.set_stemming_strategy(Xapian::TermGenerator::STEM_ALL);
-}
-
 Xapian::Document DocumentMaker::make(const CatalogPage &page, const PageTextUtf8 &text)
 {
     Xapian::Document doc;
-    m_terms.set_document(doc);
-    const auto index = [this](QByteArrayView part, unsigned weight) {
-        m_folded.clear();
-        appendFoldedUtf8(std::string_view(part.data(), size_t(part.size())), m_folded);
-        m_terms.index_text_without_positions(m_folded, weight);
+    m_terms.begin(doc);
+    const auto index = [this](QByteArrayView part, Xapian::termcount weight) {
+        m_terms.add(std::string_view(part.data(), size_t(part.size())), weight);
     };
     index(page.outlineText.toUtf8(), layout::kTitleWeight);
     index(text.title, layout::kTitleWeight);
     index(text.headings, layout::kHeadingWeight);
     index(text.body, 1);
+    m_terms.end();
     doc.add_value(layout::kPathSlot, utf8(page.path));
     doc.add_value(layout::kStampSlot, page.stamp().toStdString());
-    // The generator holds a handle to the document, and Xapian's handles count their users
-    // without atomics: let go of it here, before the document goes to the writer's thread.
-    m_terms.set_document(Xapian::Document());
     return doc;
 }
 

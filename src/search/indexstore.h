@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+#include "pageterms.h"
+
 #include <xapian.h>
 
 namespace tavenor::search {
@@ -66,12 +68,10 @@ private:
 // file when it is shown, so the index stays small and quick to write. One maker per thread.
 class DocumentMaker {
 public:
-    DocumentMaker();
     Xapian::Document make(const CatalogPage &page, const PageTextUtf8 &text);
 
 private:
-    Xapian::TermGenerator m_terms;
-    std::string m_folded; // reused from page to page
+    PageTerms m_terms;
 };
 
 } // namespace tavenor::search

@@ -217,7 +217,11 @@ PageText extractPageText(QByteArrayView html)
     return page;
 }
 
-PageTextUtf8 readPageTextUtf8(const QString &path, qint64 maxBytes, bool *ok)
+namespace {
+
+// The beginning of a file, in one read into a buffer of its size: asked for `maxBytes` at once,
+// QIODevice sets that much memory aside for every page, however small.
+QByteArray readHead(const QString &path, qint64 maxBytes, bool *ok)
 {
     QFile file(path);
     const bool opened = file.open(QIODevice::ReadOnly);
@@ -225,18 +229,20 @@ PageTextUtf8 readPageTextUtf8(const QString &path, qint64 maxBytes, bool *ok)
         *ok = opened;
     if (!opened)
         return {};
-    return extractPageTextUtf8(file.read(maxBytes));
+    const qint64 size = file.size(); // 0 for files that do not tell
+    return file.read(size > 0 ? std::min(size, maxBytes) : maxBytes);
+}
+
+} // namespace
+
+PageTextUtf8 readPageTextUtf8(const QString &path, qint64 maxBytes, bool *ok)
+{
+    return extractPageTextUtf8(readHead(path, maxBytes, ok));
 }
 
 PageText readPageText(const QString &path, qint64 maxBytes, bool *ok)
 {
-    QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
-    if (ok)
-        *ok = opened;
-    if (!opened)
-        return {};
-    return extractPageText(file.read(maxBytes));
+    return extractPageText(readHead(path, maxBytes, ok));
 }
 
 } // namespace tavenor::search

@@ -3,6 +3,7 @@
 
 #include "courseaddress.h"
 #include "coursesearch.h"
+#include "pageterms.h"
 #include "pagetext.h"
 #include "searchfixture.h"
 #include "textfold.h"
@@ -98,6 +99,8 @@ private Q_SLOTS:
     void foldKeepsPositions();
     void foldUtf8AsFold_data();
     void foldUtf8AsFold();
+    void termsAsXapianMakesThem_data();
+    void termsAsXapianMakesThem();
     void wordsFound_data();
     void wordsFound();
     void titleRankedOverBody_data();
@@ -174,6 +177,49 @@ void SearchIndexTest::foldUtf8AsFold()
     std::string out = "x"; // appended to, not replaced
     appendFoldedUtf8(std::string_view(utf8.constData(), size_t(utf8.size())), out);
     QCOMPARE(QByteArray::fromStdString(out), "x" + expected);
+}
+
+void SearchIndexTest::termsAsXapianMakesThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("spanish prose") << u"¿Qué es la Astronomía? Las órbitas (de los planetas), según Kepler; "
+                                      "«estrellas» y \"galaxias\": ¡todo!"_qs;
+    QTest::newRow("acronyms") << u"La O.N.U. y la U.E. en EE.UU., A. B. Sc. e.g. I.B.M"_qs;
+    QTest::newRow("apostrophes and ampersands") << u"l'home d’or AT&T R&D 'cita' o'"_qs;
+    QTest::newRow("suffixes") << u"C++ C# F#. C+++ C++++ a+b g++-12 #tema"_qs;
+    QTest::newRow("numbers") << u"3,14 1.000 año 2024, 10:30 v2 2a 1e10 -5"_qs;
+    QTest::newRow("underscores and marks") << u"a_b _x y_ mi_variable ~tilde~ @usuario [nota] {x}"_qs;
+    QTest::newRow("other scripts and spaces") << u"中文 русский ελληνικά a\u00a0b x\u200by"_qs;
+    QTest::newRow("long words") << QString(70, u'a') + u" "_qs + QString(64, u'b') + u" "_qs + QString(65, u'c');
+    QTest::newRow("punctuation only and controls") << u"... --- !!! a\u0001b \t\n planetas.\r\n"_qs;
+}
+
+void SearchIndexTest::termsAsXapianMakesThem()
+{
+    QFETCH(QString, text);
+    const QByteArray utf8 = text.toUtf8();
+    const auto terms = [](const Xapian::Document &doc) {
+        QStringList out;
+        for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t)
+            out << QString::fromStdString(*t) + u':' + QString::number(t.get_wdf());
+        return out;
+    };
+    // What Xapian's own generator makes of the folded text, each word counted 3 times.
+    Xapian::TermGenerator generator;
+    generator.set_stemmer(Xapian::Stem(kStemLanguage));
+    generator.set_stemming_strategy(Xapian::TermGenerator::STEM_ALL);
+    Xapian::Document expected;
+    generator.set_document(expected);
+    generator.index_text_without_positions(foldAccents(text).toUtf8().toStdString(), 3);
+
+    PageTerms pageTerms;
+    for (int page = 0; page < 2; ++page) { // the words remembered from one page change nothing
+        Xapian::Document doc;
+        pageTerms.begin(doc);
+        pageTerms.add(std::string_view(utf8.constData(), size_t(utf8.size())), 3);
+        pageTerms.end();
+        QCOMPARE(terms(doc), terms(expected));
+    }
 }
 
 void SearchIndexTest::wordsFound_data()
