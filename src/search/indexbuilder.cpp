@@ -22,6 +22,9 @@ constexpr qint64 kMaxPageBytes = 8 * 1024 * 1024;
 // How often the pages indexed so far are made visible to searches.
 constexpr qint64 kCommitEveryMs = 1000;
 constexpr int kFirstCommitPages = 500;
+// Xapian keeps the changes since the last commit in memory, in trees that grow with the pages:
+// past about a thousand pages each further page costs more to add than the commit saves.
+constexpr int kCommitEveryPages = 1000;
 // Documents made and waiting for the writer.
 constexpr size_t kQueueLength = 256;
 
@@ -153,6 +156,7 @@ bool IndexBuilder::run(const CourseSnapshot &course)
     QElapsedTimer sinceCommit;
     sinceCommit.start();
     int done = 0;
+    int pagesSinceCommit = 0;
     try {
         for (;;) {
             std::unique_lock lock(mutex);
@@ -174,9 +178,12 @@ bool IndexBuilder::run(const CourseSnapshot &course)
             else if (made.item->replace)
                 store.remove(made.item->replace); // gone since the check: the next check sees it again
             ++done;
-            if ((done == kFirstCommitPages && done < total) || sinceCommit.elapsed() >= kCommitEveryMs) {
+            ++pagesSinceCommit;
+            if ((done == kFirstCommitPages && done < total) || pagesSinceCommit >= kCommitEveryPages
+                || sinceCommit.elapsed() >= kCommitEveryMs) {
                 store.commit();
                 sinceCommit.restart();
+                pagesSinceCommit = 0;
                 Q_EMIT progress(done, total);
                 Q_EMIT committed();
             }
