@@ -5,6 +5,7 @@
 #include "coursesearch.h"
 #include "pageterms.h"
 #include "pagetext.h"
+#include "indexstore.h"
 #include "searchfixture.h"
 #include "textfold.h"
 
@@ -14,6 +15,7 @@
 #include <QUrl>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tavenor::search;
@@ -107,6 +109,7 @@ private Q_SLOTS:
     void titleRankedOverBody();
     void hitShowsTitlePlaceAndSnippet();
     void answersWhileBuilding();
+    void buildCutShortIsNotComplete();
     void updatesJustWhatChanged();
     void outlineChangeReindexesItsPage();
     void catalogAgreesWithTheResolver();
@@ -344,6 +347,42 @@ void SearchIndexTest::answersWhileBuilding()
     const SearchResults whole = search.search(u"planeta 2999"_qs, 10);
     QVERIFY(!whole.partial);
     QCOMPARE(whole.hits.value(0).entry, 2999);
+}
+
+void SearchIndexTest::buildCutShortIsNotComplete()
+{
+    std::vector<FixturePage> pages;
+    for (int i = 0; i < 6000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        pages.push_back({"Lecci\xf3n " + n, "leccion" + n + ".htm", page("L", "<p>Las estrellas " + n + ".</p>")});
+    }
+    CourseFixture course(std::move(pages));
+    QString folder;
+    {
+        // The program closes while the index is being built, after a first part was written.
+        CourseSearch search(course.snapshot(), course.indexRoot());
+        folder = search.indexFolder();
+        QSignalSpy progress(&search, &CourseSearch::progressChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(progress.cbegin(), progress.cend(),
+                                             [](const QList<QVariant> &p) { return p.at(0).toInt() > 0; }),
+                                 60000);
+    }
+    {
+        const Xapian::Database db(folder.toStdString());
+        QVERIFY2(db.get_doccount() < 6000, "the build ended before it could be cut short");
+        QVERIFY(db.get_doccount() > 0);
+        QVERIFY(db.get_metadata(layout::kCompleteKey) != "1");
+    }
+    // The next start indexes the rest, and only then is the index complete.
+    CourseSearch search(course.snapshot(), course.indexRoot());
+    QSignalSpy finished(&search, &CourseSearch::updateFinished);
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+    const Xapian::Database db(folder.toStdString());
+    QCOMPARE(db.get_doccount(), Xapian::doccount(6000));
+    QCOMPARE(db.get_metadata(layout::kCompleteKey), std::string("1"));
+    const SearchResults results = search.search(u"estrellas 5999"_qs, 10);
+    QVERIFY(!results.partial);
+    QCOMPARE(results.hits.value(0).entry, 5999);
 }
 
 void SearchIndexTest::updatesJustWhatChanged()
