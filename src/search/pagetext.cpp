@@ -65,8 +65,9 @@ public:
     ParseArena() = default;
     ~ParseArena()
     {
-        for (void *block : m_blocks)
-            std::free(block);
+        release();
+        if (!m_blocks.empty())
+            std::free(m_blocks.front());
     }
 
     void *allocate(size_t size)
@@ -76,7 +77,7 @@ public:
             if (size > kBlockSize / 4) { // a large one has a block of its own
                 void *own = std::malloc(size);
                 if (own)
-                    m_blocks.push_back(own);
+                    m_large.push_back(own);
                 return own;
             }
             void *block = std::malloc(kBlockSize);
@@ -95,6 +96,9 @@ public:
     // Everything handed out is free again; the first block is kept for the next page.
     void release()
     {
+        for (void *own : m_large)
+            std::free(own);
+        m_large.clear();
         for (size_t i = 1; i < m_blocks.size(); ++i)
             std::free(m_blocks[i]);
         m_blocks.resize(std::min<size_t>(m_blocks.size(), 1));
@@ -105,7 +109,8 @@ public:
 private:
     static constexpr size_t kAlign = alignof(std::max_align_t);
     static constexpr size_t kBlockSize = 256 * 1024;
-    std::vector<void *> m_blocks; // the first one, if any, is a full-size block
+    std::vector<void *> m_blocks; // each kBlockSize long
+    std::vector<void *> m_large;  // one allocation each
     char *m_next = nullptr;
     size_t m_left = 0;
 };

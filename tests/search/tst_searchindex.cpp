@@ -137,6 +137,18 @@ void SearchIndexTest::pageText_data()
                                   << QString() << QString() << u"astronomía €"_qs;
     QTest::newRow("entities") << QByteArray("<p>a&nbsp;b &aacute;rbol</p>")
                               << QString() << QString() << u"a b árbol"_qs;
+    {
+        // More than the parser's memory blocks hold, with a text node larger than one of them.
+        QByteArray big = "<title>T</title><h1>H</h1>";
+        QString body;
+        for (int i = 0; i < 20000; ++i) {
+            big += "<p>palabra" + QByteArray::number(i) + "</p>";
+            body += u"palabra"_qs + QString::number(i) + u' ';
+        }
+        big += "<p>" + QByteArray(400000, 'x') + "</p>";
+        body += QString(400000, u'x');
+        QTest::newRow("larger than the parser's blocks") << big << u"T"_qs << u"H"_qs << body;
+    }
     QTest::newRow("not html, not text") << QByteArray("\x00\xff<<<>>", 7) << QString() << QString()
                                         << u"ÿ<<<>>"_qs; // NUL dropped, 0xFF is Windows-1252
 }
