@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -56,6 +57,28 @@ double cpuSeconds()
     rusage u {};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor time used so far by the live threads of this process named `name` (Linux: from
+// /proc). The index is written by one thread, which the page makers feed: its time is the
+// least the build can take however idle the cores are.
+double threadSeconds(const QByteArray &name)
+{
+    double seconds = 0;
+    QDirIterator it(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString task = it.next();
+        QFile comm(task + QStringLiteral("/comm"));
+        QFile stat(task + QStringLiteral("/stat"));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // Fields after the command (which ends with the last ')'): utime and stime are 14 and 15.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            seconds += (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return seconds;
 }
 
 double loadAverage()
@@ -135,10 +158,11 @@ int main(int argc, char **argv)
         CourseSearch search(course, indexRoot);
         const UpdateFigures f = waitForUpdate(search, QStringLiteral("planeta"));
         std::printf("index from nothing: %d pages in %.2f s (%.0f pages/s), %.2f s of processor time "
-                    "(%d cores, load average %.1f); first hits after %.2f s; "
+                    "(%d cores, load average %.1f), %.2f s of it in the writing thread; first hits after %.2f s; "
                     "longest stall of the owner thread %.1f ms; index %.1f MB\n",
                     f.pages, f.seconds, f.pages / f.seconds, f.cpu, QThread::idealThreadCount(), loadAverage(),
-                    f.firstHitsSeconds, f.longestStallMs, folderBytes(search.indexFolder()) / 1e6);
+                    threadSeconds("indice-del-curs"), f.firstHitsSeconds, f.longestStallMs,
+                    folderBytes(search.indexFolder()) / 1e6);
     }
     for (int run = 0; run < 3; ++run) {
         CourseSearch search(course, indexRoot);

@@ -7,7 +7,6 @@
 #include <QThread>
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -22,8 +21,12 @@ constexpr qint64 kMaxPageBytes = 8 * 1024 * 1024;
 // How often the pages indexed so far are made visible to searches.
 constexpr qint64 kCommitEveryMs = 1000;
 constexpr int kFirstCommitPages = 500;
-// Documents made and waiting for the writer.
+// Xapian keeps the changes since the last commit in memory, in trees that grow with the pages:
+// past about a thousand pages each further page costs more to add than the commit saves.
+constexpr int kCommitEveryPages = 1000;
+// Documents made and waiting for the writer; the writer is woken when this many wait.
 constexpr size_t kQueueLength = 256;
+constexpr size_t kWakeWriterAt = 32;
 
 } // namespace
 
@@ -106,7 +109,10 @@ bool IndexBuilder::run(const CourseSnapshot &course)
         store.remove(id);
 
     // Reading and parsing pages and making their documents runs on every core; this thread
-    // writes the documents, in the order they come.
+    // writes the documents, in the order they come. The two sides meet in batches rather than
+    // page by page (a wake-up per page costs more than the handing over), and the documents
+    // written go back to the makers to be freed where they were made: this thread is the one
+    // the others wait for.
     struct Made {
         const Todo *item;
         std::optional<Xapian::Document> doc; // empty: the page could not be read
@@ -114,17 +120,20 @@ bool IndexBuilder::run(const CourseSnapshot &course)
     std::mutex mutex;
     std::condition_variable ready;
     std::condition_variable room;
-    std::deque<Made> queue;
+    std::vector<Made> queue;
+    std::vector<Made> spent;
     std::atomic<size_t> next{0};
     std::atomic_bool stop{false};
     int producersLeft = std::max(1, QThread::idealThreadCount());
     const auto produce = [&] {
         DocumentMaker maker;
-        for (size_t i; !stop.load(std::memory_order_relaxed) && (i = next++) < todo.size();) {
+        std::vector<Made> toFree;
+        for (size_t i; !stop.load(std::memory_order_relaxed) && !cancelled() && (i = next++) < todo.size();) {
+            toFree.clear(); // outside the lock
             Made made{&todo[i], std::nullopt};
             try {
                 bool readable = false;
-                const PageText text = readPageText(todo[i].page->path, kMaxPageBytes, &readable);
+                const PageTextUtf8 text = readPageTextUtf8(todo[i].page->path, kMaxPageBytes, &readable);
                 if (readable)
                     made.doc = maker.make(*todo[i].page, text);
             } catch (const std::exception &) {
@@ -133,7 +142,10 @@ bool IndexBuilder::run(const CourseSnapshot &course)
             std::unique_lock lock(mutex);
             room.wait(lock, [&] { return queue.size() < kQueueLength || stop.load(); });
             queue.push_back(std::move(made));
-            ready.notify_one();
+            if (queue.size() == kWakeWriterAt)
+                ready.notify_one();
+            if (!spent.empty())
+                toFree.swap(spent);
         }
         std::lock_guard lock(mutex);
         --producersLeft;
@@ -153,32 +165,44 @@ bool IndexBuilder::run(const CourseSnapshot &course)
     QElapsedTimer sinceCommit;
     sinceCommit.start();
     int done = 0;
+    int pagesSinceCommit = 0;
     try {
+        std::vector<Made> batch;
         for (;;) {
-            std::unique_lock lock(mutex);
-            ready.wait(lock, [&] { return !queue.empty() || producersLeft == 0; });
-            if (queue.empty())
-                break;
-            Made made = std::move(queue.front());
-            queue.pop_front();
-            room.notify_one();
-            lock.unlock();
-
-            if (cancelled()) {
-                stopProducers();
-                store.commit();
-                return false;
+            {
+                std::lock_guard lock(mutex);
+                if (spent.empty())
+                    spent.swap(batch);
             }
-            if (made.doc)
-                store.put(*made.doc, made.item->replace);
-            else if (made.item->replace)
-                store.remove(made.item->replace); // gone since the check: the next check sees it again
-            ++done;
-            if ((done == kFirstCommitPages && done < total) || sinceCommit.elapsed() >= kCommitEveryMs) {
-                store.commit();
-                sinceCommit.restart();
-                Q_EMIT progress(done, total);
-                Q_EMIT committed();
+            batch.clear(); // only when the makers have not taken the batch before
+            {
+                std::unique_lock lock(mutex);
+                ready.wait(lock, [&] { return queue.size() >= kWakeWriterAt || producersLeft == 0; });
+                if (queue.empty())
+                    break;
+                batch.swap(queue);
+                room.notify_all();
+            }
+            for (const Made &made : batch) {
+                if (cancelled()) {
+                    stopProducers();
+                    store.commit();
+                    return false;
+                }
+                if (made.doc)
+                    store.put(*made.doc, made.item->replace);
+                else if (made.item->replace)
+                    store.remove(made.item->replace); // gone since the check: the next check sees it again
+                ++done;
+                ++pagesSinceCommit;
+                if ((done == kFirstCommitPages && done < total) || pagesSinceCommit >= kCommitEveryPages
+                    || sinceCommit.elapsed() >= kCommitEveryMs) {
+                    store.commit();
+                    sinceCommit.restart();
+                    pagesSinceCommit = 0;
+                    Q_EMIT progress(done, total);
+                    Q_EMIT committed();
+                }
             }
         }
     } catch (...) {
@@ -186,6 +210,10 @@ bool IndexBuilder::run(const CourseSnapshot &course)
         throw;
     }
     stopProducers();
+    if (cancelled()) { // the makers may have stopped before the last page
+        store.commit();
+        return false;
+    }
     store.setComplete(true);
     store.commit();
     Q_EMIT progress(total, total);

@@ -102,25 +102,20 @@ QHash<QString, IndexStore::Record> IndexStore::records(std::vector<Xapian::docid
     return out;
 }
 
-DocumentMaker::DocumentMaker()
-{
-    m_terms.set_stemmer(Xapian::Stem(kStemLanguage));
-    m_terms.set_stemming_strategy(Xapian::TermGenerator::STEM_ALL);
-}
-
-Xapian::Document DocumentMaker::make(const CatalogPage &page, const PageText &text)
+Xapian::Document DocumentMaker::make(const CatalogPage &page, const PageTextUtf8 &text)
 {
     Xapian::Document doc;
-    m_terms.set_document(doc);
-    m_terms.index_text_without_positions(utf8(foldAccents(page.outlineText)), layout::kTitleWeight);
-    m_terms.index_text_without_positions(utf8(foldAccents(text.title)), layout::kTitleWeight);
-    m_terms.index_text_without_positions(utf8(foldAccents(text.headings)), layout::kHeadingWeight);
-    m_terms.index_text_without_positions(utf8(foldAccents(text.body)));
+    m_terms.begin(doc);
+    const auto index = [this](QByteArrayView part, Xapian::termcount weight) {
+        m_terms.add(std::string_view(part.data(), size_t(part.size())), weight);
+    };
+    index(page.outlineText.toUtf8(), layout::kTitleWeight);
+    index(text.title, layout::kTitleWeight);
+    index(text.headings, layout::kHeadingWeight);
+    index(text.body, 1);
+    m_terms.end();
     doc.add_value(layout::kPathSlot, utf8(page.path));
     doc.add_value(layout::kStampSlot, page.stamp().toStdString());
-    // The generator holds a handle to the document, and Xapian's handles count their users
-    // without atomics: let go of it here, before the document goes to the writer's thread.
-    m_terms.set_document(Xapian::Document());
     return doc;
 }
 

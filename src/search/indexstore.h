@@ -4,12 +4,14 @@
 #include <QHash>
 #include <QString>
 
+#include "pageterms.h"
+
 #include <xapian.h>
 
 namespace tavenor::search {
 
 struct CatalogPage;
-struct PageText;
+struct PageTextUtf8;
 
 // The layout of a course index, shared by the writer and the readers.
 namespace layout {
@@ -66,11 +68,10 @@ private:
 // file when it is shown, so the index stays small and quick to write. One maker per thread.
 class DocumentMaker {
 public:
-    DocumentMaker();
-    Xapian::Document make(const CatalogPage &page, const PageText &text);
+    Xapian::Document make(const CatalogPage &page, const PageTextUtf8 &text);
 
 private:
-    Xapian::TermGenerator m_terms;
+    PageTerms m_terms;
 };
 
 } // namespace tavenor::search

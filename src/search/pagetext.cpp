@@ -6,7 +6,9 @@
 
 #include <gumbo.h>
 
-#include <memory>
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 namespace tavenor::search {
@@ -53,20 +55,74 @@ bool isHeading(GumboTag tag)
         || tag == GUMBO_TAG_H4 || tag == GUMBO_TAG_H5 || tag == GUMBO_TAG_H6;
 }
 
-// Parse errors are not wanted: a messy page should cost no more than a clean one.
-const GumboOptions &parseOptions()
+// The parser allocates every node, string and vector apart: thousands of small blocks a page,
+// which all live exactly as long as the parse. They come from an arena of the thread instead,
+// let go of at once when the page's text has been taken.
+class ParseArena {
+public:
+    ParseArena(const ParseArena &) = delete;
+    ParseArena &operator=(const ParseArena &) = delete;
+    ParseArena() = default;
+    ~ParseArena()
+    {
+        release();
+        if (!m_blocks.empty())
+            std::free(m_blocks.front());
+    }
+
+    void *allocate(size_t size)
+    {
+        size = (size + kAlign - 1) & ~(kAlign - 1);
+        if (size > m_left) {
+            if (size > kBlockSize / 4) { // a large one has a block of its own
+                void *own = std::malloc(size);
+                if (own)
+                    m_large.push_back(own);
+                return own;
+            }
+            void *block = std::malloc(kBlockSize);
+            if (!block)
+                return nullptr;
+            m_blocks.push_back(block);
+            m_next = static_cast<char *>(block);
+            m_left = kBlockSize;
+        }
+        void *p = m_next;
+        m_next += size;
+        m_left -= size;
+        return p;
+    }
+
+    // Everything handed out is free again; the first block is kept for the next page.
+    void release()
+    {
+        for (void *own : m_large)
+            std::free(own);
+        m_large.clear();
+        for (size_t i = 1; i < m_blocks.size(); ++i)
+            std::free(m_blocks[i]);
+        m_blocks.resize(std::min<size_t>(m_blocks.size(), 1));
+        m_next = m_blocks.empty() ? nullptr : static_cast<char *>(m_blocks.front());
+        m_left = m_blocks.empty() ? 0 : kBlockSize;
+    }
+
+private:
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+    static constexpr size_t kBlockSize = 256 * 1024;
+    std::vector<void *> m_blocks; // each kBlockSize long
+    std::vector<void *> m_large;  // one allocation each
+    char *m_next = nullptr;
+    size_t m_left = 0;
+};
+
+void *arenaAllocate(void *arena, size_t size)
 {
-    static const GumboOptions options = [] {
-        GumboOptions o = kGumboDefaultOptions;
-        o.max_errors = 0;
-        return o;
-    }();
-    return options;
+    return static_cast<ParseArena *>(arena)->allocate(size);
 }
 
-struct OutputDeleter {
-    void operator()(GumboOutput *output) const { gumbo_destroy_output(&parseOptions(), output); }
-};
+void arenaFree(void *, void *)
+{
+}
 
 void appendText(QByteArray &to, const char *utf8)
 {
@@ -75,20 +131,29 @@ void appendText(QByteArray &to, const char *utf8)
 
 } // namespace
 
-PageText extractPageText(QByteArrayView html)
+PageTextUtf8 extractPageTextUtf8(QByteArrayView html)
 {
     // Gumbo reads UTF-8 only: Windows-1252 pages are converted first.
-    QByteArray utf8;
-    if (course::isValidUtf8(html))
-        utf8 = html.toByteArray();
-    else
-        utf8 = course::decodeCourseText(html).toUtf8();
+    QByteArray converted;
+    if (!course::isValidUtf8(html)) {
+        converted = course::decodeCourseText(html).toUtf8();
+        html = converted;
+    }
 
-    std::unique_ptr<GumboOutput, OutputDeleter> output(
-        gumbo_parse_with_options(&parseOptions(), utf8.constData(), size_t(utf8.size())));
-    PageText page;
-    // Collected as UTF-8 and decoded once at the end.
-    QByteArray title, headings, body;
+    thread_local ParseArena arena;
+    struct Release {
+        ~Release() { arena.release(); }
+    } release;
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = arenaAllocate;
+    options.deallocator = arenaFree;
+    options.userdata = &arena;
+    options.max_errors = 0; // parse errors are not wanted: a messy page costs no more than a clean one
+    const GumboOutput *output = gumbo_parse_with_options(&options, html.data(), size_t(html.size()));
+    PageTextUtf8 page;
+    QByteArray &title = page.title;
+    QByteArray &headings = page.headings;
+    QByteArray &body = page.body;
     if (!output)
         return page;
 
@@ -144,13 +209,24 @@ PageText extractPageText(QByteArrayView html)
             break;
         }
     }
-    page.title = QString::fromUtf8(title).simplified();
-    page.headings = QString::fromUtf8(headings).simplified();
-    page.body = QString::fromUtf8(body).simplified();
     return page;
 }
 
-PageText readPageText(const QString &path, qint64 maxBytes, bool *ok)
+PageText extractPageText(QByteArrayView html)
+{
+    const PageTextUtf8 utf8 = extractPageTextUtf8(html);
+    PageText page;
+    page.title = QString::fromUtf8(utf8.title).simplified();
+    page.headings = QString::fromUtf8(utf8.headings).simplified();
+    page.body = QString::fromUtf8(utf8.body).simplified();
+    return page;
+}
+
+namespace {
+
+// The beginning of a file, in one read into a buffer of its size: asked for `maxBytes` at once,
+// QIODevice sets that much memory aside for every page, however small.
+QByteArray readHead(const QString &path, qint64 maxBytes, bool *ok)
 {
     QFile file(path);
     const bool opened = file.open(QIODevice::ReadOnly);
@@ -158,7 +234,20 @@ PageText readPageText(const QString &path, qint64 maxBytes, bool *ok)
         *ok = opened;
     if (!opened)
         return {};
-    return extractPageText(file.read(maxBytes));
+    const qint64 size = file.size(); // 0 for files that do not tell
+    return file.read(size > 0 ? std::min(size, maxBytes) : maxBytes);
+}
+
+} // namespace
+
+PageTextUtf8 readPageTextUtf8(const QString &path, qint64 maxBytes, bool *ok)
+{
+    return extractPageTextUtf8(readHead(path, maxBytes, ok));
+}
+
+PageText readPageText(const QString &path, qint64 maxBytes, bool *ok)
+{
+    return extractPageText(readHead(path, maxBytes, ok));
 }
 
 } // namespace tavenor::search

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -13,12 +14,22 @@ struct PageText {
     QString body;
 };
 
+// The same parts as the parser gives them: UTF-8, white space as in the page. What the index
+// needs, without the cost of turning them into QStrings.
+struct PageTextUtf8 {
+    QByteArray title;
+    QByteArray headings;
+    QByteArray body;
+};
+
 // Pages are UTF-8 when the whole file is valid UTF-8, else Windows-1252 (pages written on
 // Windows), as the viewer reads them. Any bytes are accepted: a page is untrusted input.
 PageText extractPageText(QByteArrayView html);
+PageTextUtf8 extractPageTextUtf8(QByteArrayView html);
 
 // The text of the page file at `path`, from at most its first `maxBytes`; `ok` false when the
 // file cannot be read.
 PageText readPageText(const QString &path, qint64 maxBytes, bool *ok = nullptr);
+PageTextUtf8 readPageTextUtf8(const QString &path, qint64 maxBytes, bool *ok = nullptr);
 
 } // namespace tavenor::search

@@ -48,6 +48,40 @@ QString foldAccents(QStringView text)
     return out;
 }
 
+void appendFoldedUtf8(std::string_view text, std::string &out)
+{
+    const auto &table = foldTable();
+    out.reserve(out.size() + text.size());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += char(b);
+            continue;
+        }
+        // The table covers code points below U+0250: two-byte sequences with a lead byte
+        // up to 0xC9. Everything else goes through unchanged.
+        const auto next = i + 1 < n ? static_cast<unsigned char>(text[i + 1]) : 0u;
+        if (b < 0xC2 || b > 0xC9 || (next & 0xC0) != 0x80) {
+            out += char(b);
+            continue;
+        }
+        const char16_t c = char16_t(((b & 0x1F) << 6) | (next & 0x3F));
+        const char16_t f = c < kTableSize ? table[c] : c;
+        if (f < 0x80) {
+            out += char(f);
+        } else if (f < 0x800) {
+            out += char(0xC0 | (f >> 6));
+            out += char(0x80 | (f & 0x3F));
+        } else {
+            out += char(0xE0 | (f >> 12));
+            out += char(0x80 | ((f >> 6) & 0x3F));
+            out += char(0x80 | (f & 0x3F));
+        }
+        ++i;
+    }
+}
+
 const std::vector<std::string> &stopWords()
 {
     static const std::vector<std::string> words = {

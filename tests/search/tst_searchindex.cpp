@@ -3,7 +3,9 @@
 
 #include "courseaddress.h"
 #include "coursesearch.h"
+#include "pageterms.h"
 #include "pagetext.h"
+#include "indexstore.h"
 #include "searchfixture.h"
 #include "textfold.h"
 
@@ -13,6 +15,7 @@
 #include <QUrl>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tavenor::search;
@@ -96,12 +99,17 @@ private Q_SLOTS:
     void pageText_data();
     void pageText();
     void foldKeepsPositions();
+    void foldUtf8AsFold_data();
+    void foldUtf8AsFold();
+    void termsAsXapianMakesThem_data();
+    void termsAsXapianMakesThem();
     void wordsFound_data();
     void wordsFound();
     void titleRankedOverBody_data();
     void titleRankedOverBody();
     void hitShowsTitlePlaceAndSnippet();
     void answersWhileBuilding();
+    void buildCutShortIsNotComplete();
     void updatesJustWhatChanged();
     void outlineChangeReindexesItsPage();
     void catalogAgreesWithTheResolver();
@@ -129,6 +137,18 @@ void SearchIndexTest::pageText_data()
                                   << QString() << QString() << u"astronomía €"_qs;
     QTest::newRow("entities") << QByteArray("<p>a&nbsp;b &aacute;rbol</p>")
                               << QString() << QString() << u"a b árbol"_qs;
+    {
+        // More than the parser's memory blocks hold, with a text node larger than one of them.
+        QByteArray big = "<title>T</title><h1>H</h1>";
+        QString body;
+        for (int i = 0; i < 20000; ++i) {
+            big += "<p>palabra" + QByteArray::number(i) + "</p>";
+            body += u"palabra"_qs + QString::number(i) + u' ';
+        }
+        big += "<p>" + QByteArray(400000, 'x') + "</p>";
+        body += QString(400000, u'x');
+        QTest::newRow("larger than the parser's blocks") << big << u"T"_qs << u"H"_qs << body;
+    }
     QTest::newRow("not html, not text") << QByteArray("\x00\xff<<<>>", 7) << QString() << QString()
                                         << u"ÿ<<<>>"_qs; // NUL dropped, 0xFF is Windows-1252
 }
@@ -148,6 +168,73 @@ void SearchIndexTest::foldKeepsPositions()
     const QString folded = foldAccents(text);
     QCOMPARE(folded, u"Astronomia, ORBITA, pinguino, ano, U €"_qs);
     QCOMPARE(folded.size(), text.size());
+}
+
+void SearchIndexTest::foldUtf8AsFold_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QByteArray>("expected"); // empty: what the QString fold gives
+    QTest::newRow("spanish") << u"Astronomía, ÓRBITA, pingüino, año, ¿qué?"_qs.toUtf8() << QByteArray();
+    QTest::newRow("extended latin") << u"Ǘ ǘ ő Ł ø ß ŉ ǅ"_qs.toUtf8() << QByteArray();
+    QTest::newRow("beyond the table") << u"€ ɐ ά я 中 😀 ḿ"_qs.toUtf8() << QByteArray();
+    QTest::newRow("ascii") << QByteArray("plain words, 42 + x_y") << QByteArray();
+    QTest::newRow("lead byte at the end") << QByteArray("a\xc3") << QByteArray("a\xc3");
+    QTest::newRow("lead byte without its follower") << QByteArray("\xc3" "a\xc3\xc3\xad")
+                                                     << QByteArray("\xc3" "a\xc3i");
+}
+
+void SearchIndexTest::foldUtf8AsFold()
+{
+    QFETCH(QByteArray, utf8);
+    QFETCH(QByteArray, expected);
+    if (expected.isEmpty())
+        expected = foldAccents(QString::fromUtf8(utf8)).toUtf8();
+    std::string out = "x"; // appended to, not replaced
+    appendFoldedUtf8(std::string_view(utf8.constData(), size_t(utf8.size())), out);
+    QCOMPARE(QByteArray::fromStdString(out), "x" + expected);
+}
+
+void SearchIndexTest::termsAsXapianMakesThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("spanish prose") << u"¿Qué es la Astronomía? Las órbitas (de los planetas), según Kepler; "
+                                      "«estrellas» y \"galaxias\": ¡todo!"_qs;
+    QTest::newRow("acronyms") << u"La O.N.U. y la U.E. en EE.UU., A. B. Sc. e.g. I.B.M"_qs;
+    QTest::newRow("apostrophes and ampersands") << u"l'home d’or AT&T R&D 'cita' o'"_qs;
+    QTest::newRow("suffixes") << u"C++ C# F#. C+++ C++++ a+b g++-12 #tema"_qs;
+    QTest::newRow("numbers") << u"3,14 1.000 año 2024, 10:30 v2 2a 1e10 -5"_qs;
+    QTest::newRow("underscores and marks") << u"a_b _x y_ mi_variable ~tilde~ @usuario [nota] {x}"_qs;
+    QTest::newRow("other scripts and spaces") << u"中文 русский ελληνικά a\u00a0b x\u200by"_qs;
+    QTest::newRow("long words") << QString(70, u'a') + u" "_qs + QString(64, u'b') + u" "_qs + QString(65, u'c');
+    QTest::newRow("punctuation only and controls") << u"... --- !!! a\u0001b \t\n planetas.\r\n"_qs;
+}
+
+void SearchIndexTest::termsAsXapianMakesThem()
+{
+    QFETCH(QString, text);
+    const QByteArray utf8 = text.toUtf8();
+    const auto terms = [](const Xapian::Document &doc) {
+        QStringList out;
+        for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t)
+            out << QString::fromStdString(*t) + u':' + QString::number(t.get_wdf());
+        return out;
+    };
+    // What Xapian's own generator makes of the folded text, each word counted 3 times.
+    Xapian::TermGenerator generator;
+    generator.set_stemmer(Xapian::Stem(kStemLanguage));
+    generator.set_stemming_strategy(Xapian::TermGenerator::STEM_ALL);
+    Xapian::Document expected;
+    generator.set_document(expected);
+    generator.index_text_without_positions(foldAccents(text).toUtf8().toStdString(), 3);
+
+    PageTerms pageTerms;
+    for (int page = 0; page < 2; ++page) { // the words remembered from one page change nothing
+        Xapian::Document doc;
+        pageTerms.begin(doc);
+        pageTerms.add(std::string_view(utf8.constData(), size_t(utf8.size())), 3);
+        pageTerms.end();
+        QCOMPARE(terms(doc), terms(expected));
+    }
 }
 
 void SearchIndexTest::wordsFound_data()
@@ -272,6 +359,42 @@ void SearchIndexTest::answersWhileBuilding()
     const SearchResults whole = search.search(u"planeta 2999"_qs, 10);
     QVERIFY(!whole.partial);
     QCOMPARE(whole.hits.value(0).entry, 2999);
+}
+
+void SearchIndexTest::buildCutShortIsNotComplete()
+{
+    std::vector<FixturePage> pages;
+    for (int i = 0; i < 6000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        pages.push_back({"Lecci\xf3n " + n, "leccion" + n + ".htm", page("L", "<p>Las estrellas " + n + ".</p>")});
+    }
+    CourseFixture course(std::move(pages));
+    QString folder;
+    {
+        // The program closes while the index is being built, after a first part was written.
+        CourseSearch search(course.snapshot(), course.indexRoot());
+        folder = search.indexFolder();
+        QSignalSpy progress(&search, &CourseSearch::progressChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(progress.cbegin(), progress.cend(),
+                                             [](const QList<QVariant> &p) { return p.at(0).toInt() > 0; }),
+                                 60000);
+    }
+    {
+        const Xapian::Database db(folder.toStdString());
+        QVERIFY2(db.get_doccount() < 6000, "the build ended before it could be cut short");
+        QVERIFY(db.get_doccount() > 0);
+        QVERIFY(db.get_metadata(layout::kCompleteKey) != "1");
+    }
+    // The next start indexes the rest, and only then is the index complete.
+    CourseSearch search(course.snapshot(), course.indexRoot());
+    QSignalSpy finished(&search, &CourseSearch::updateFinished);
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+    const Xapian::Database db(folder.toStdString());
+    QCOMPARE(db.get_doccount(), Xapian::doccount(6000));
+    QCOMPARE(db.get_metadata(layout::kCompleteKey), std::string("1"));
+    const SearchResults results = search.search(u"estrellas 5999"_qs, 10);
+    QVERIFY(!results.partial);
+    QCOMPARE(results.hits.value(0).entry, 5999);
 }
 
 void SearchIndexTest::updatesJustWhatChanged()

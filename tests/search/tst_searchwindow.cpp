@@ -54,6 +54,7 @@ private Q_SLOTS:
     void typedWordsAndEnterChooseTheEntry();
     void arrowKeysAndDoubleClickChoose();
     void saysWhenNothingIsFound();
+    void wordsSearchedAgainAsTheIndexGrows();
 
 private:
     void focusField();
@@ -140,6 +141,30 @@ void SearchWindowTest::saysWhenNothingIsFound()
     QTRY_COMPARE(status->text(), u"Sin resultados"_qs);
     xdotool({u"key"_qs, u"ctrl+a"_qs});
     xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"planetas"_qs});
+    QTRY_COMPARE(status->text(), u"1 resultado"_qs);
+}
+
+void SearchWindowTest::wordsSearchedAgainAsTheIndexGrows()
+{
+    // A course written in several parts; only its last page has the word.
+    std::vector<testing::FixturePage> pages;
+    for (int i = 0; i < 6000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        pages.push_back({"Lecci\xf3n " + n, "leccion" + n + ".htm",
+                         page("L", i == 5999 ? "<p>Una nebulosa.</p>" : "<p>Las estrellas.</p>")});
+    }
+    CourseFixture course(std::move(pages));
+    const CourseSnapshot s = course.snapshot();
+    SearchWindow window(s.folder, s.outline, s.pages, nullptr, course.indexRoot());
+    QSignalSpy finished(&window.search(), &CourseSearch::updateFinished);
+    QSignalSpy grew(&window.search(), &CourseSearch::indexChanged);
+    window.setQuery(u"nebulosa"_qs); // typed before any page was indexed
+    window.show();
+    auto *status = window.findChild<QLabel *>(u"SearchStatus"_qs);
+    QVERIFY(status);
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+    QVERIFY(grew.count() > 1);
+    // The words are searched again in what the last part added, with nothing typed meanwhile.
     QTRY_COMPARE(status->text(), u"1 resultado"_qs);
 }
 
