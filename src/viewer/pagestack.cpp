@@ -311,6 +311,7 @@ void PageStack::recycle(std::unique_ptr<Slot> slot)
         return;
     }
     setPrepared(*slot, true);
+    slot->page->triggerAction(QWebEnginePage::Stop); // a load the reader left behind
     slot->url = QUrl();
     m_prepared.push_back(std::move(slot));
     placeViews();
