@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 namespace enginetest {
 
@@ -25,6 +28,34 @@ inline QVariant runScript(QWebEnginePage *page, const QString &script)
     if (!QTest::qWaitFor([&] { return done; }, 10000))
         qWarning("the page gave no result within 10 s: %s", qPrintable(script));
     return result;
+}
+
+// The engine keeps its profile in the user's folders: the test's own, in
+// `home`. Must run before the QApplication exists.
+inline void useHome(const QTemporaryDir &home)
+{
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+}
+
+// How many pixels of the element with `id` are `colour` on screen (the
+// engine hides a link's visited colour from scripts, so it is read off the view).
+inline int elementPixels(QWebEngineView *view, const QString &id, QRgb colour)
+{
+    const QVariantList r = runScript(view->page(),
+                                     QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                                                    "return [r.left, r.top, r.width, r.height];})()")
+                                         .arg(id))
+                               .toList();
+    if (r.size() != 4)
+        return -1;
+    const QImage shot = view->grab().toImage();
+    int n = 0;
+    for (int y = r[1].toInt(); y < r[1].toInt() + r[3].toInt(); ++y)
+        for (int x = r[0].toInt(); x < r[0].toInt() + r[2].toInt(); ++x)
+            n += (shot.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
 }
 
 } // namespace enginetest

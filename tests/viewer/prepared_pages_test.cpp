@@ -50,19 +50,7 @@ class PreparedPagesTest : public QObject {
         return QTest::qWaitFor([&] { return web()->pages()->isReady(engineUrl(name)); }, 20000);
     }
 
-    // Pixels of the link `id` of the page on show in `colour`.
-    int linkPixels(const char *id, QRgb colour)
-    {
-        const QVariantList r = js(QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
-                                                 "return [r.left, r.top, r.width, r.height];})()")
-                                      .arg(QLatin1String(id))).toList();
-        const QImage shot = engine()->grab().toImage();
-        int n = 0;
-        for (int y = r[1].toInt(); y < r[1].toInt() + r[3].toInt(); ++y)
-            for (int x = r[0].toInt(); x < r[0].toInt() + r[2].toInt(); ++x)
-                n += (shot.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
-        return n;
-    }
+    int linkPixels(const char *id, QRgb colour) { return enginetest::elementPixels(engine(), QLatin1String(id), colour); }
 
 private slots:
     void initTestCase()
@@ -170,10 +158,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home; // the engine keeps its profile in the user's folders
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    QTemporaryDir home;
+    enginetest::useHome(home);
     preparePageEngine();
     QApplication app(argc, argv);
     PreparedPagesTest test;

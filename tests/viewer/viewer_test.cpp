@@ -160,15 +160,7 @@ private slots:
         QVERIFY(load(QStringLiteral("file:///doc/visitada.htm")));
         QVERIFY(load(QStringLiteral("file:///doc/indice.htm")));
         const auto colourCount = [this](const char *id, QRgb colour) {
-            const QVariantList r = js(QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
-                                                     "return [r.left, r.top, r.width, r.height];})()")
-                                          .arg(QLatin1String(id))).toList();
-            const QImage shot = engine()->grab().toImage();
-            int n = 0;
-            for (int y = r[1].toInt(); y < r[1].toInt() + r[3].toInt(); ++y)
-                for (int x = r[0].toInt(); x < r[0].toInt() + r[2].toInt(); ++x)
-                    n += (shot.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
-            return n;
+            return enginetest::elementPixels(engine(), QLatin1String(id), colour);
         };
         QTRY_VERIFY_WITH_TIMEOUT(colourCount("v", qRgb(255, 0, 255)) > 20, 5000);
         QCOMPARE(colourCount("v", qRgb(0, 0, 255)), 0);
@@ -301,10 +293,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home; // the engine keeps its profile in the user's folders
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    QTemporaryDir home;
+    enginetest::useHome(home);
     preparePageEngine();
     QApplication app(argc, argv);
     ViewerTest test;
