@@ -64,6 +64,8 @@ private slots:
         write(QStringLiteral("doc/c.htm"), "<html><head><title>C</title></head><body>c</body></html>");
         write(QStringLiteral("doc/d.htm"), "<html><head><title>D</title></head><body>d</body></html>");
         write(QStringLiteral("doc/e.htm"), "<html><head><title>E</title></head><body>e</body></html>");
+        write(QStringLiteral("doc/bucle.htm"),
+              "<html><head><title>Bucle</title></head><body><script>for (;;) {}</script></body></html>");
         write(QStringLiteral("doc/aviso.htm"),
               "<html><head><title>Aviso</title></head><body><script>alert('hola')</script></body></html>");
         view.reset(createPageView(course.path()));
@@ -142,6 +144,25 @@ private slots:
         QVERIFY(load(address("aviso.htm")));
         QTRY_COMPARE_WITH_TIMEOUT(shownText, QStringLiteral("hola"), 10000);
         QCOMPARE(engine()->url(), engineUrl("aviso.htm"));
+    }
+
+    // A prepared page whose script never returns runs in a renderer of its
+    // own: the page on show keeps answering, and asking for the hung page
+    // ends its renderer and loads it where the reader is.
+    void hungPreparedPageLeavesThePageOnShowAlone()
+    {
+        QVERIFY(load(address("a.htm")));
+        view->prepare({address("bucle.htm")}, PageView::PrepareWhen::Now);
+        QTest::qWait(1500);
+        QCOMPARE(js(QStringLiteral("6 * 7")).toInt(), 42);
+
+        QWebEngineView *before = engine();
+        view->request(address("bucle.htm"));
+        QCOMPARE(engine(), before); // not swapped: loaded here
+        QTRY_COMPARE_WITH_TIMEOUT(engine()->url(), engineUrl("bucle.htm"), 10000);
+        QTest::qWait(1000); // long enough to count as hung
+        view->request(address("c.htm")); // ends the hung renderer first
+        QTRY_COMPARE_WITH_TIMEOUT(view->documentTitle(), QStringLiteral("C"), 20000);
     }
 
     // A page whose file changed after it was prepared is loaded afresh.
