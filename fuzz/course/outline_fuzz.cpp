@@ -12,12 +12,6 @@
 using namespace tavenor;
 using namespace tavenor::course;
 
-#define CHECK(cond)                                                                               \
-    do {                                                                                          \
-        if (!(cond))                                                                              \
-            std::abort();                                                                         \
-    } while (0)
-
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     tavenor::fuzz::addSeedInputs(argc, argv, TAVENOR_SEED_DIR);

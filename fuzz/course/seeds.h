@@ -3,10 +3,18 @@
 // Adds the committed seed inputs to a fuzzer's command line when it was started without a
 // corpus of its own, as "-seed_inputs=a,b,..." (read-only: nothing is written to the folder).
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// A fuzzer's own check: a failed one is a crash the fuzzer reports.
+#define CHECK(cond)                                                                               \
+    do {                                                                                          \
+        if (!(cond))                                                                              \
+            std::abort();                                                                         \
+    } while (0)
 
 namespace tavenor::fuzz {
 

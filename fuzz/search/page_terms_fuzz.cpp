@@ -14,12 +14,6 @@
 
 using namespace tavenor::search;
 
-#define CHECK(cond)                                                                               \
-    do {                                                                                          \
-        if (!(cond))                                                                              \
-            std::abort();                                                                         \
-    } while (0)
-
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     tavenor::fuzz::addSeedInputs(argc, argv, TAVENOR_SEED_DIR);

@@ -52,16 +52,7 @@ private slots:
         QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), QStringLiteral(TAVENOR_SOURCE_DIR "/course/."), course}), 0);
     }
 
-    void cleanup()
-    {
-        for (auto &p : started) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-        started.clear();
-    }
+    void cleanup() { xwindows::endAll(started); }
 
     void answersWithoutADisplay_data()
     {

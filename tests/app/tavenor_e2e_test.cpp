@@ -79,16 +79,7 @@ private slots:
         QFile::remove(course.filePath(QStringLiteral("Present.avi")));
     }
 
-    void cleanup()
-    {
-        for (auto &p : started) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-        started.clear();
-    }
+    void cleanup() { xwindows::endAll(started); }
 
     void closesWithExitCodeZero()
     {

@@ -83,16 +83,7 @@ private slots:
         QVERIFY2(unpack.exitCode == 0, qPrintable(unpack.out));
     }
 
-    void cleanup()
-    {
-        for (auto &p : started) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-        started.clear();
-    }
+    void cleanup() { xwindows::endAll(started); }
 
     void installsUnderUsr_data()
     {

@@ -8,7 +8,22 @@
 #include <QStringList>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 namespace xwindows {
+
+// Ends whatever a test started that is still running.
+inline void endAll(std::vector<std::unique_ptr<QProcess>> &started)
+{
+    for (auto &p : started) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+    started.clear();
+}
 
 inline QString command(const QString &program, const QStringList &args)
 {

@@ -293,9 +293,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home; // the engine's profile lives in the user's folders
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    QTemporaryDir home;
+    enginetest::useHome(home);
     preparePageEngine();
     QApplication app(argc, argv);
     ConfinementTest test;
