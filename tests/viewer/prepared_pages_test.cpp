@@ -79,6 +79,7 @@ private slots:
     void preparedPageIsThePageAskedFor()
     {
         QVERIFY(load(address("a.htm")));
+        QTRY_VERIFY_WITH_TIMEOUT(linkPixels("b", qRgb(0, 0, 255)) > 20, 10000); // on screen
         QVERIFY(prepared("b.htm"));
         // Out of sight the page counts as not visited: the link to it stays blue.
         QTest::qWait(300);
