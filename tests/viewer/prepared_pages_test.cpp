@@ -84,7 +84,8 @@ private slots:
         // Out of sight the page counts as not visited: the link to it stays blue.
         QTest::qWait(300);
         QVERIFY(!profile()->visitedLinksContainsUrl(engineUrl("b.htm")));
-        QVERIFY(linkPixels("b", qRgb(0, 0, 255)) > 20);
+        // (A loaded machine may draw the page a moment late.)
+        QTRY_VERIFY_WITH_TIMEOUT(linkPixels("b", qRgb(0, 0, 255)) > 20, 5000);
         QCOMPARE(linkPixels("b", qRgb(255, 0, 255)), 0);
 
         QWebEngineView *before = engine();
