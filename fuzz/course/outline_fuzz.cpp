@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace tavenor;
 using namespace tavenor::course;
@@ -106,13 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CHECK(direct[i].parent == viaLines[i].parent);
     }
 
-    // Fed in small blocks (1-16 bytes, picked by the first byte), the stream builds the same.
+    // Fed in small blocks (1-16 bytes, picked by the first byte), the stream builds the same,
+    // with the texts left in the file and read back from there.
     if (size > 0) {
         const qsizetype step = 1 + data[0] % 16;
+        const int fd = memfd_create("indices.dat", MFD_CLOEXEC);
+        CHECK(fd >= 0 && ::write(fd, data, size) == ssize_t(size));
+        const std::shared_ptr<const FileBytes> file = FileBytes::duplicateOf(fd);
+        ::close(fd);
+        CHECK(file != nullptr);
         OutlineStore streamedStore;
         bool failedStreamed = false;
         try {
-            OutlineStream stream(streamedStore);
+            OutlineStream stream(streamedStore, file);
             for (qsizetype at = 0; at < bytes.size(); at += step) {
                 if (!stream.feed(bytes.sliced(at, std::min(step, bytes.size() - at))))
                     break;
@@ -128,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (size_t i = 0; i < streamed.size(); ++i) {
             CHECK(streamed[i].text == viaLines[i].text);
             CHECK(streamed[i].parent == viaLines[i].parent);
+            CHECK(streamedStore.shownText(int(i)) == OutlineStore::shownText(streamed[i].text));
         }
     }
 

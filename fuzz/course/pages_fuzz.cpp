@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace tavenor;
 using namespace tavenor::course;
@@ -61,13 +63,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     readPageList(buffer, wholeList);
     const QStringList whole = wholeList.toStringList();
 
+    // Read in small pieces, with the names left in the file and read back from there.
+    const int fd = memfd_create("paginas.txt", MFD_CLOEXEC);
+    CHECK(fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size()));
+    const std::shared_ptr<const FileBytes> file = FileBytes::duplicateOf(fd);
+    ::close(fd);
+    CHECK(file != nullptr);
     ChunkedDevice chunked(bytes, step);
     PageList pieces;
+    pieces.useFile(file);
     readPageList(chunked, pieces);
     CHECK(whole == pieces.toStringList());
-    // Names looked up one by one, last first, are the names listed in order.
-    for (qsizetype i = wholeList.size() - 1; i >= 0; --i)
+    CHECK(pieces.encoding() == wholeList.encoding());
+    // Names looked up one by one, last first, are the names listed in order; so are the names
+    // walked from any point on.
+    for (qsizetype i = wholeList.size() - 1; i >= 0; --i) {
         CHECK(wholeList.at(i) == whole.at(i));
+        CHECK(pieces.at(i) == whole.at(i));
+    }
+    const qsizetype from = whole.isEmpty() ? 0 : qsizetype(data[0]) % whole.size();
+    for (const PageList *list : {&wholeList, &pieces}) {
+        qsizetype next = from;
+        list->forEachFrom(from, [&](qsizetype i, const QByteArray &name) {
+            CHECK(i == next++);
+            CHECK(decodeAs(list->encoding(), name) == whole.at(i));
+            return false;
+        });
+        CHECK(next == (whole.isEmpty() ? 0 : whole.size()));
+    }
 
     // Entries hold no CR and no Ctrl-Z, and there are no more of them than line ends plus one.
     const qsizetype end = bytes.indexOf('\x1A') < 0 ? bytes.size() : bytes.indexOf('\x1A');

@@ -78,16 +78,27 @@ void TForm1::followPage(const QString &address)
         return;
     const int count = std::min<qsizetype>(m_outline.count(), PageList.size());
     const int current = selectedIndex();
-    const auto names = [&](int i) { return pageKey(QStringLiteral("/doc/") + PageList.at(i)) == wanted; };
-    if (current >= 0 && current < count && names(current))
+    const auto names = [&](const QByteArray &name) {
+        return pageKey(QStringLiteral("/doc/") + course::decodeAs(PageList.encoding(), name)) == wanted;
+    };
+    if (current >= 0 && current < count && names(PageList.bytes(current)))
         return;
-    for (int step = 1; step <= count; ++step) {
-        const int i = (std::max(current, -1) + step) % count;
-        if (names(i)) {
-            selectEntry(i);
-            return;
-        }
-    }
+    // The names after the selected entry, then those from the first up to it, read in order.
+    int found = -1;
+    const auto look = [&](qsizetype first, qsizetype end) {
+        PageList.forEachFrom(first, [&](qsizetype i, const QByteArray &name) {
+            if (i >= end)
+                return true;
+            if (names(name))
+                found = int(i);
+            return found >= 0;
+        });
+    };
+    look(current + 1, count);
+    if (found < 0)
+        look(0, std::min(current + 1, count));
+    if (found >= 0)
+        selectEntry(found);
 }
 
 // The search window over the course as the window loaded it; one for the

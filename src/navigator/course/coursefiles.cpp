@@ -1,6 +1,7 @@
 #include "coursefiles.h"
 
 #include "error.h"
+#include "filebytes.h"
 #include "outline.h"
 #include "outlinemodel.h"
 #include "pagelist.h"
@@ -45,14 +46,17 @@ void loadIndex(const QString &folder, OutlineModel &model)
     // reuses its memory, and the file is read in blocks into a small buffer rather than whole.
     // On a level error the tree shows the entries built before the bad line, without icons, and
     // the error passes on. A read failing halfway leaves what was built too.
+    // The texts stay in the file and are read back when the tree draws them (see FileBytes).
+    const std::shared_ptr<const FileBytes> texts = FileBytes::duplicateOf(file.descriptor());
+    if (!texts)
+        throw Error(cannotOpen(kIndexFileName));
     model.rebuild([&](OutlineStore &entries) {
         // A first load reserves by a guess from the file's size (lines are rarely shorter than
-        // 32 bytes, and the texts never exceed the file); pages of the reserve that stay unused
-        // are never touched, and a much too large reserve is given back after the build. Later
-        // loads reuse the old storage.
+        // 32 bytes); pages of the reserve that stay unused are never touched, and a much too
+        // large reserve is given back after the build. Later loads reuse the old storage.
         if (entries.capacity() == 0)
-            entries.reserve(size_t(std::min<qint64>(file.size() / 32, kMaxReserve)), size_t(file.size()));
-        OutlineStream stream(entries);
+            entries.reserve(size_t(std::min<qint64>(file.size() / 32, kMaxReserve)), 0);
+        OutlineStream stream(entries, texts);
         QByteArray block(kReadBlock, Qt::Uninitialized);
         for (;;) {
             const qint64 got = file.read(block.data(), block.size());
@@ -81,10 +85,13 @@ void loadPages(const QString &folder, PageList &pageList)
         }
         throw Error(pageListErrorText(file.lastErrno()));
     }
-    // The names never exceed the file; untouched pages of the reserve cost nothing, and a list
+    // The names stay in the file and are read back when asked for (see FileBytes); a list
     // emptied for a reload keeps the storage it had.
-    if (pageList.isEmpty())
-        pageList.reserve(size_t(std::min<qint64>(file.size() / 16, kMaxReserve)), size_t(file.size()));
+    if (pageList.isEmpty()) {
+        if (const auto names = FileBytes::duplicateOf(file.descriptor()))
+            pageList.useFile(names);
+        pageList.reserve(size_t(std::min<qint64>(file.size() / 16, kMaxReserve)), 0);
+    }
     // The device closes the file when it goes out of scope, also when the read throws.
     readPageList(file, pageList);
 }

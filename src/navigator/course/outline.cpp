@@ -74,15 +74,19 @@ public:
     // Whether a line at `level` can follow the previous entry: at most one level deeper.
     bool fits(int level) const { return m_first || level <= m_out.pathLength(); }
 
-    // Places a new entry made from a line at `level` with the text's bytes. Throws the level
-    // error (with the text decoded by `encoding`) when the line does not fit.
-    void add(int level, QByteArrayView text, TextEncoding encoding)
+    // Places a new entry made from a line at `level` with the text's bytes, found at `offset`
+    // in the file when the store reads its texts from there. Throws the level error (with the
+    // text decoded by `encoding`) when the line does not fit.
+    void add(int level, QByteArrayView text, TextEncoding encoding, qint64 offset = -1)
     {
         if (!fits(level))
             throw Error(invalidLevelMessage(level, decodeAs(encoding, text)));
         const int parent = m_first || level == 0 ? -1 : m_out.pathEntry(level - 1);
         m_first = false;
-        m_out.append(parent, text);
+        if (m_out.usesFile())
+            m_out.appendAt(parent, offset, text.size());
+        else
+            m_out.append(parent, text);
     }
 
 private:
@@ -98,26 +102,34 @@ private:
 // encoding of the texts already built and of the error message.
 class OutlineStream::Impl {
 public:
-    explicit Impl(OutlineStore &out) : m_out(out), m_builder(out) {}
+    Impl(OutlineStore &out, std::shared_ptr<const FileBytes> file) : m_out(out), m_builder(out)
+    {
+        if (file)
+            m_out.useFile(std::move(file));
+    }
 
     bool feed(QByteArrayView block)
     {
         if (m_ended)
             return false;
+        const qint64 blockStart = m_fed;
+        const qsizetype whole = block.size();
+        m_fed += whole;
         QByteArray held;
         if (!m_bom.take(block, held))
             return true;
-        if (!held.isEmpty() && !feedText(held))
+        // Bytes held back in case they were a mark are the file's first bytes.
+        if (!held.isEmpty() && !feedText(held, 0))
             return false;
-        return feedText(block);
+        return feedText(block, blockStart + (whole - block.size()));
     }
 
     void finish()
     {
         if (const QByteArray rest = m_bom.flush(); !rest.isEmpty())
-            feedText(rest);
+            feedText(rest, 0);
         if (!m_carry.isEmpty()) {
-            line(m_carry); // a last line without a line end
+            line(m_carry, m_carryStart); // a last line without a line end
             m_carry.resize(0);
         }
         m_ended = true;
@@ -126,12 +138,14 @@ public:
     }
 
 private:
-    bool feedText(QByteArrayView block)
+    // `block` lies at `blockStart` in the file.
+    bool feedText(QByteArrayView block, qint64 blockStart)
     {
         if (m_ended || block.isEmpty())
             return !m_ended;
         const char *p = block.data();
         const char *end = p + block.size();
+        const auto offsetOf = [&](const char *at) { return blockStart + (at - block.data()); };
         // An empty view may have a null data(), which memchr must not get.
         if (const void *nul = block.isEmpty() ? nullptr : std::memchr(p, 0, size_t(block.size()))) {
             end = static_cast<const char *>(nul);
@@ -145,14 +159,16 @@ private:
         while (p < end) {
             const char *eol = findLineEnd(p, end);
             if (eol == end) {
+                if (m_carry.isEmpty())
+                    m_carryStart = offsetOf(p);
                 m_carry.append(p, end - p);
                 break;
             }
             if (m_carry.isEmpty()) {
-                line(QByteArrayView(p, eol - p));
+                line(QByteArrayView(p, eol - p), offsetOf(p));
             } else {
                 m_carry.append(p, eol - p);
-                line(m_carry);
+                line(m_carry, m_carryStart);
                 m_carry.resize(0);
             }
             const char *next = eol + 1;
@@ -169,7 +185,8 @@ private:
         return !m_ended;
     }
 
-    void line(QByteArrayView bytes)
+    // One line of the file, found at `start` in it.
+    void line(QByteArrayView bytes, qint64 start)
     {
         qsizetype indent = 0;
         while (indent < bytes.size() && (bytes[indent] == '\t' || bytes[indent] == ' '))
@@ -189,7 +206,7 @@ private:
             m_errorText = text.toByteArray();
             return;
         }
-        m_builder.add(level, text, m_encoding);
+        m_builder.add(level, text, m_encoding, start + indent);
     }
 
     OutlineStore &m_out;
@@ -197,6 +214,8 @@ private:
     TextEncoding m_encoding = TextEncoding::Utf8;
     LeadingBom m_bom;
     QByteArray m_carry;     // the line that runs on into the next block
+    qint64 m_carryStart = 0; // where that line starts in the file
+    qint64 m_fed = 0;       // bytes of the file fed so far
     bool m_skipLf = false;  // the last block ended in a CR
     bool m_ended = false;   // a NUL ended the text
     bool m_failed = false;
@@ -204,7 +223,10 @@ private:
     QByteArray m_errorText;
 };
 
-OutlineStream::OutlineStream(OutlineStore &out) : m_impl(std::make_unique<Impl>(out)) {}
+OutlineStream::OutlineStream(OutlineStore &out, std::shared_ptr<const FileBytes> file)
+    : m_impl(std::make_unique<Impl>(out, std::move(file)))
+{
+}
 OutlineStream::~OutlineStream() = default;
 bool OutlineStream::feed(QByteArrayView block) { return m_impl->feed(block); }
 void OutlineStream::finish() { m_impl->finish(); }

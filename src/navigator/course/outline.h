@@ -40,9 +40,11 @@ void assignIcons(OutlineStore &entries);
 // Builds an outline from the bytes of indices.dat as they are read, block by block, with the
 // rules of splitOutline + buildOutline, appending to `out`. Memory use does not depend on the
 // file's size beyond the entries themselves.
+// Given the open file being read (from its start), an empty `out` is made to leave the texts
+// in the file and read them back from there when asked for (OutlineStore::useFile).
 class OutlineStream {
 public:
-    explicit OutlineStream(OutlineStore &out);
+    explicit OutlineStream(OutlineStore &out, std::shared_ptr<const FileBytes> file = nullptr);
     ~OutlineStream();
     OutlineStream(const OutlineStream &) = delete;
     OutlineStream &operator=(const OutlineStream &) = delete;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 namespace tavenor::course {
 
@@ -13,6 +14,8 @@ void OutlineStore::clear()
     m_text.clear();
     m_path.clear();
     m_jumps.clear();
+    m_file.reset();
+    m_fileTextEnd = 0;
     m_topCount = 0;
     m_encoding = TextEncoding::Utf8;
 }
@@ -33,8 +36,38 @@ void OutlineStore::trim()
 
 void OutlineStore::append(int parent, QByteArrayView text)
 {
+    if (m_file)
+        throw Error(QStringLiteral("Outline texts are kept in its file"));
+    if (m_text.size() + size_t(text.size()) > UINT32_MAX)
+        throw Error(QStringLiteral("Outline too large"));
+    link(parent, std::uint32_t(m_text.size()));
+    if (!text.isEmpty())
+        m_text.insert(m_text.end(), text.data(), text.data() + text.size());
+}
+
+void OutlineStore::useFile(std::shared_ptr<const FileBytes> file)
+{
+    if (!isEmpty())
+        throw Error(QStringLiteral("Outline texts are kept in memory"));
+    m_file = std::move(file);
+    m_text.clear();
+    m_fileTextEnd = 0;
+}
+
+void OutlineStore::appendAt(int parent, qint64 offset, qsizetype length)
+{
+    if (!m_file)
+        throw Error(QStringLiteral("Outline texts are kept in memory"));
+    if (offset < m_fileTextEnd || length < 0 || offset + length > qint64(UINT32_MAX))
+        throw Error(QStringLiteral("Outline too large"));
+    link(parent, std::uint32_t(offset));
+    m_fileTextEnd = std::uint32_t(offset + length);
+}
+
+void OutlineStore::link(int parent, std::uint32_t text)
+{
     const size_t index = m_records.size();
-    if (index >= size_t(INT_MAX) || m_text.size() + size_t(text.size()) > UINT32_MAX)
+    if (index >= size_t(INT_MAX))
         throw Error(QStringLiteral("Outline too large"));
 
     // A valid parent is on the path to the last entry; the new entry goes one level below it.
@@ -60,16 +93,28 @@ void OutlineStore::append(int parent, QByteArrayView text)
     m_path.resize(depth + 1);
     m_path[depth] = int(index);
 
-    m_records.push_back(Record{std::uint32_t(m_text.size()), parent, 0, -1, 0});
-    if (!text.isEmpty())
-        m_text.insert(m_text.end(), text.data(), text.data() + text.size());
+    m_records.push_back(Record{text, parent, 0, -1, 0});
 }
 
-QByteArrayView OutlineStore::textBytes(int i) const
+QByteArray OutlineStore::textBytes(int i) const
+{
+    return textBytes(i, std::numeric_limits<qsizetype>::max());
+}
+
+QByteArray OutlineStore::textBytes(int i, qsizetype limit) const
 {
     const size_t begin = m_records[size_t(i)].text;
-    const size_t end = size_t(i) + 1 < m_records.size() ? m_records[size_t(i) + 1].text : m_text.size();
-    return QByteArrayView(m_text.data() + begin, qsizetype(end - begin));
+    const bool last = size_t(i) + 1 == m_records.size();
+    if (!m_file) {
+        const size_t end = last ? m_text.size() : m_records[size_t(i) + 1].text;
+        return QByteArray(m_text.data() + begin, qsizetype(std::min<size_t>(end - begin, size_t(limit))));
+    }
+    // In the file the next text starts after this one's line end and the next line's indent.
+    const size_t end = last ? m_fileTextEnd : m_records[size_t(i) + 1].text;
+    QByteArray bytes = m_file->read(qint64(begin), qsizetype(std::min<size_t>(end - begin, size_t(limit))));
+    const auto lineEnd = std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return c == '\r' || c == '\n'; });
+    bytes.truncate(lineEnd - bytes.cbegin());
+    return bytes;
 }
 
 QString OutlineStore::text(int i) const
@@ -127,15 +172,15 @@ QString OutlineStore::shownText(int i) const
 {
     // Any kShownTextLength + 1 characters take at most four bytes each: a longer text is cut
     // to that many bytes first (at a character's start, for UTF-8) and decoded from there.
-    QByteArrayView bytes = textBytes(i);
     constexpr qsizetype kEnough = 4 * (kShownTextLength + 1);
+    QByteArray bytes = textBytes(i, kEnough + 1);
     if (bytes.size() > kEnough) {
         qsizetype cut = kEnough;
         if (m_encoding == TextEncoding::Utf8) {
             while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
                 --cut;
         }
-        bytes = bytes.first(cut);
+        bytes.truncate(cut);
     }
     return shownText(decodeAs(m_encoding, bytes));
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "coursetext.h"
+#include "filebytes.h"
 
 #include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -23,11 +25,11 @@ struct OutlineEntry {
     int image = 0;         // image and selected-image number (always equal)
 };
 
-// A whole outline in compact form: the entries' texts, as the file's bytes, one after another in
-// one arena, and one fixed-size record per entry with its links. Texts are decoded to QString
-// only when asked for, with the one encoding of the whole outline. A course of a million entries
-// thus costs its texts plus a few dozen bytes an entry, instead of a QString and a heap block
-// each.
+// A whole outline in compact form: one fixed-size record per entry with its links, and the
+// entries' texts either as the file's bytes, one after another in one arena, or left in the file
+// itself and read back when asked for. Texts are decoded to QString only when asked for, with
+// the one encoding of the whole outline. A course of a million entries thus costs a few dozen
+// bytes an entry, instead of a QString and a heap block each.
 //
 // Entries are only ever appended, in pre-order: a new entry's parent must be the last entry or
 // one of its ancestors. Rows, depths, child counts and sibling links follow from that.
@@ -49,6 +51,15 @@ public:
     // last entry or one of its ancestors.
     void append(int parent, QByteArrayView text);
 
+    // Makes an empty store keep its texts in `file` instead: entries are then appended with
+    // appendAt, and each text is read back from the file when asked for. The texts must lie in
+    // the file in the order of their entries, each ended by a CR or LF unless it is the last.
+    void useFile(std::shared_ptr<const FileBytes> file);
+    bool usesFile() const { return m_file != nullptr; }
+    // Appends an entry as append() does, with its text the `length` bytes at `offset` in the
+    // store's file.
+    void appendAt(int parent, qint64 offset, qsizetype length);
+
     // The encoding of every text in the store. A new or cleared store is UTF-8.
     TextEncoding encoding() const { return m_encoding; }
     void setEncoding(TextEncoding encoding) { m_encoding = encoding; }
@@ -66,7 +77,7 @@ public:
     int childCount(int i) const { return m_records[size_t(i)].childCount; }
     int image(int i) const { return m_records[size_t(i)].image; }
     void setImage(int i, int image) { m_records[size_t(i)].image = image; }
-    QByteArrayView textBytes(int i) const;
+    QByteArray textBytes(int i) const;
     QString text(int i) const;
     OutlineEntry entry(int i) const;
 
@@ -102,10 +113,16 @@ public:
     const_iterator end() const { return {this, size()}; }
 
 private:
+    void link(int parent, std::uint32_t text);
+    // The first `limit` bytes of entry i's text.
+    QByteArray textBytes(int i, qsizetype limit) const;
+
     // 20 bytes an entry, besides its text. Rows and depths are not kept: they follow from the
     // links.
     struct Record {
-        std::uint32_t text;    // offset of its text in m_text; the text ends where the next begins
+        // Where its text starts in m_text or in m_file. In m_text the text ends where the next
+        // begins; in the file, at the first line end after it.
+        std::uint32_t text;
         std::int32_t parent;
         std::int32_t childCount;
         std::int32_t next;     // next sibling, -1 for the last child
@@ -117,6 +134,8 @@ private:
 
     std::vector<Record> m_records;
     std::vector<char> m_text;
+    std::shared_ptr<const FileBytes> m_file; // when set, texts are read from it, not m_text
+    std::uint32_t m_fileTextEnd = 0;          // where the last entry's text ends in m_file
     std::vector<int> m_path;       // the last entry and its ancestors, by depth
     // Parent (-1 = top level) -> its children at rows kJump, 2 * kJump, ...
     std::unordered_map<int, std::vector<int>> m_jumps;

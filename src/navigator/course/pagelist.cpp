@@ -65,9 +65,44 @@ void PageList::rebuild(qsizetype i, QByteArray &name) const
     }
 }
 
+QByteArray PageList::readName(qint64 &pos) const
+{
+    // Names rarely reach this length; a longer one is read in several pieces.
+    constexpr qsizetype kPiece = 256;
+    QByteArray name;
+    while (pos < m_fileEnd) {
+        const QByteArray piece = m_file->read(pos, qsizetype(std::min<qint64>(kPiece, m_fileEnd - pos)));
+        if (piece.isEmpty()) { // the file has become shorter
+            pos = m_fileEnd;
+            break;
+        }
+        const qsizetype cr = piece.indexOf('\r');
+        if (cr < 0) {
+            name.append(piece);
+            pos += piece.size();
+            continue;
+        }
+        name.append(piece.first(cr));
+        pos += cr + 1;
+        // The CR and one LF directly behind it end the name. The piece holds the byte after the
+        // CR unless the CR was its last.
+        const QByteArray after = cr + 1 < piece.size() ? piece.sliced(cr + 1, 1) : m_file->read(pos, 1);
+        if (after == "\n")
+            ++pos;
+        break;
+    }
+    return name;
+}
+
 QByteArray PageList::bytes(qsizetype i) const
 {
     QByteArray name;
+    if (m_file) {
+        qint64 pos = m_restarts[size_t(i / kRestart)];
+        for (qsizetype k = i % kRestart; k >= 0; --k)
+            name = readName(pos);
+        return name;
+    }
     rebuild(i, name);
     return name;
 }
@@ -77,10 +112,39 @@ QString PageList::at(qsizetype i) const
     return decodeAs(m_encoding, bytes(i));
 }
 
-void PageList::append(QByteArrayView bytes)
+void PageList::noteEncoding(QByteArrayView bytes)
 {
     if (m_encoding == TextEncoding::Utf8 && !isValidUtf8(bytes))
         m_encoding = TextEncoding::Windows1252;
+}
+
+void PageList::useFile(std::shared_ptr<const FileBytes> file)
+{
+    if (!isEmpty())
+        throw Error(pageListErrorText(EINVAL));
+    m_file = std::move(file);
+    m_bytes.clear();
+    m_last.clear();
+}
+
+void PageList::appendAt(qint64 offset, QByteArrayView bytes)
+{
+    if (!m_file || offset < m_fileEnd)
+        throw Error(pageListErrorText(EINVAL));
+    if (offset + bytes.size() > qint64(UINT32_MAX))
+        throw Error(pageListErrorText(EFBIG));
+    noteEncoding(bytes);
+    if (m_size % kRestart == 0)
+        m_restarts.push_back(std::uint32_t(offset));
+    m_fileEnd = offset + bytes.size();
+    ++m_size;
+}
+
+void PageList::append(QByteArrayView bytes)
+{
+    if (m_file)
+        throw Error(pageListErrorText(EINVAL));
+    noteEncoding(bytes);
     const size_t size = size_t(bytes.size());
     size_t shared = 0;
     if (m_size % kRestart == 0) {
@@ -108,6 +172,8 @@ void PageList::clear()
     m_bytes.clear();
     m_restarts.clear();
     m_last.clear();
+    m_file.reset();
+    m_fileEnd = 0;
     m_size = 0;
     m_encoding = TextEncoding::Utf8;
 }
@@ -118,21 +184,47 @@ void PageList::reserve(size_t names, size_t bytes)
     m_bytes.reserve(bytes);
 }
 
-QStringList PageList::toStringList() const
+void PageList::forEachFrom(qsizetype first, const std::function<bool(qsizetype, const QByteArray &)> &visit) const
 {
-    QStringList out;
-    out.reserve(size());
-    // The names lie in order in the arena: each is rebuilt from the one before.
+    if (first < 0 || first >= m_size)
+        return;
     QByteArray name;
-    const unsigned char *p = m_bytes.data();
-    for (qsizetype i = 0; i < size(); ++i) {
+    if (m_file) {
+        // Names lie one after another in the file.
+        qint64 pos = m_restarts[size_t(first / kRestart)];
+        for (qsizetype i = first - first % kRestart; i < m_size; ++i) {
+            name = readName(pos);
+            if (i >= first && visit(i, name))
+                return;
+        }
+        return;
+    }
+    // Each name is rebuilt from the one before.
+    rebuild(first, name);
+    const unsigned char *p = m_bytes.data() + m_restarts[size_t(first / kRestart)];
+    for (qsizetype k = first - first % kRestart; k <= first; ++k) {
+        takeLength(p);
+        p += takeLength(p);
+    }
+    for (qsizetype i = first;;) {
+        if (visit(i, name) || ++i == m_size)
+            return;
         const size_t shared = takeLength(p);
         const size_t rest = takeLength(p);
         name.truncate(qsizetype(shared));
         name.append(reinterpret_cast<const char *>(p), qsizetype(rest));
         p += rest;
-        out.append(decodeAs(m_encoding, name));
     }
+}
+
+QStringList PageList::toStringList() const
+{
+    QStringList out;
+    out.reserve(size());
+    forEachFrom(0, [&](qsizetype, const QByteArray &name) {
+        out.append(decodeAs(m_encoding, name));
+        return false;
+    });
     return out;
 }
 
@@ -163,11 +255,21 @@ void readPageList(QIODevice &file, PageList &out)
     QByteArray carry;
     bool skipLf = false; // the previous piece ended in a CR: an LF first in the next belongs to it
 
-    // Cuts one piece of the file into entries; false once a Ctrl-Z ended the file.
-    const auto consume = [&](QByteArrayView piece) {
+    qint64 carryStart = 0; // where the entry in `carry` starts in the file
+    const auto add = [&](QByteArrayView name, qint64 start) {
+        if (out.usesFile())
+            out.appendAt(start, name);
+        else
+            out.append(name);
+    };
+
+    // Cuts one piece of the file, found at `pieceStart` in it, into entries; false once a
+    // Ctrl-Z ended the file.
+    const auto consume = [&](QByteArrayView piece, qint64 pieceStart) {
         if (piece.isEmpty())
             return true;
         const char *p = piece.data();
+        const auto offsetOf = [&](const char *at) { return pieceStart + (at - piece.data()); };
         const char *end = p + piece.size();
         const void *ctrlZ = std::memchr(p, kCtrlZ, size_t(piece.size()));
         if (ctrlZ)
@@ -179,14 +281,16 @@ void readPageList(QIODevice &file, PageList &out)
         while (p < end) {
             const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(end - p)));
             if (!cr) {
+                if (carry.isEmpty())
+                    carryStart = offsetOf(p);
                 carry.append(p, end - p);
                 break;
             }
             if (carry.isEmpty()) {
-                out.append(QByteArrayView(p, cr - p));
+                add(QByteArrayView(p, cr - p), offsetOf(p));
             } else {
                 carry.append(p, cr - p);
-                out.append(carry);
+                add(carry, carryStart);
                 carry.resize(0);
             }
             p = cr + 1;
@@ -202,6 +306,7 @@ void readPageList(QIODevice &file, PageList &out)
 
     LeadingBom bom;
     QByteArray held;
+    qint64 fed = 0;
     for (;;) {
         errno = 0;
         const qint64 got = file.read(block.data(), kBlock);
@@ -211,18 +316,20 @@ void readPageList(QIODevice &file, PageList &out)
             throw Error(pageListErrorText(readErrorCode(file, errnoAfterRead)));
         }
         if (got == 0) {
-            consume(bom.flush());
+            consume(bom.flush(), 0); // held-back bytes are the file's first
             break;
         }
         QByteArrayView piece(block.constData(), got);
+        const qint64 blockStart = fed;
+        fed += got;
         if (!bom.take(piece, held))
             continue;
-        if (!consume(held) || !consume(piece))
+        if (!consume(held, 0) || !consume(piece, blockStart + (got - piece.size())))
             break;
     }
     // A last line without a line end.
     if (!carry.isEmpty())
-        out.append(carry);
+        add(carry, carryStart);
 }
 
 } // namespace tavenor::course

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coursetext.h"
+#include "filebytes.h"
 
 #include <QByteArrayView>
 #include <QIODevice>
@@ -8,6 +9,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,8 @@ namespace tavenor::course {
 // A name is decoded to QString when it is asked for. All names share one encoding: UTF-8 while
 // every name appended is valid UTF-8, Windows-1252 for all of them as soon as one is not (the
 // rule decodeCourseText applies to a whole file).
+// A list can also leave the names in their file (useFile) and keep only where every 16th one
+// starts: a name is then read back from the file when asked for.
 class PageList {
 public:
     qsizetype size() const { return m_size; }
@@ -32,6 +37,18 @@ public:
     TextEncoding encoding() const { return m_encoding; }
 
     void append(QByteArrayView bytes);
+
+    // Makes an empty list keep its names in `file`, which must hold them in order, each ended
+    // by a CR (and at most one LF behind it) unless it is the last. Names are then appended
+    // with appendAt.
+    void useFile(std::shared_ptr<const FileBytes> file);
+    bool usesFile() const { return m_file != nullptr; }
+    // Appends a name found at `offset` in the list's file.
+    void appendAt(qint64 offset, QByteArrayView bytes);
+
+    // Calls `visit(i, name)` with the names from `first` on, in order, until it returns true or
+    // the list ends. Quicker than at() for each, which rebuilds a name from the 16th before it.
+    void forEachFrom(qsizetype first, const std::function<bool(qsizetype, const QByteArray &)> &visit) const;
     // Removes all names but keeps the storage, so that a reload fills the same memory.
     void clear();
     // Room for `names` names of `bytes` bytes in all (at most: most of them are not stored).
@@ -44,10 +61,15 @@ private:
 
     // Rebuilds into `name` the names of block `i / kRestart` up to `i`.
     void rebuild(qsizetype i, QByteArray &name) const;
+    // The name starting at `pos` in the file; `pos` moves on to the next one.
+    QByteArray readName(qint64 &pos) const;
+    void noteEncoding(QByteArrayView bytes);
 
     std::vector<unsigned char> m_bytes;    // per name: shared length, length of the rest, the rest
-    std::vector<std::uint32_t> m_restarts; // where every kRestart-th name starts in m_bytes
+    std::vector<std::uint32_t> m_restarts; // where every kRestart-th name starts in m_bytes or m_file
     std::string m_last;                    // the last name appended, whole
+    std::shared_ptr<const FileBytes> m_file; // when set, the names are read from it
+    qint64 m_fileEnd = 0;                    // where the last name ends in m_file
     qsizetype m_size = 0;
     TextEncoding m_encoding = TextEncoding::Utf8;
 };

@@ -28,6 +28,8 @@ public:
 
     // The errno of the last failed open or read, 0 when none failed.
     int lastErrno() const { return m_errno; }
+    // The open descriptor, -1 when closed.
+    int descriptor() const { return m_fd; }
     Refusal refusal() const { return m_refusal; }
 
 protected:

@@ -82,6 +82,8 @@ private slots:
     void shownTextOfLongEntries_data();
     void shownTextOfLongEntries();
     void reloadTakesEachFilesEncoding();
+    void textsAreReadBackFromTheFile();
+    void textsAfterTheFileChanged();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -407,6 +409,63 @@ void TestCourseFiles::reloadTakesEachFilesEncoding()
         QCOMPARE(model.entry(1).text, QStringLiteral(u"café"));
         QCOMPARE(pageList.size(), 2);
         QCOMPARE(pageList.at(1), QStringLiteral(u"café.htm"));
+    }
+}
+
+void TestCourseFiles::textsAreReadBackFromTheFile()
+{
+    // The loaded outline leaves its texts in the file. Lines of every length and line end, well
+    // over the reader's blocks, must read back as the outline built from the same bytes in
+    // memory has them, in any order of asking.
+    QByteArray bytes = "\xef\xbb\xbf";
+    const char *ends[] = {"\r\n", "\n", "\r", "\n\r"};
+    int depth = 0;
+    for (int i = 0; i < 3000; ++i) {
+        bytes += QByteArray(depth, i % 3 ? '\t' : ' ');
+        bytes += "Lecci\xc3\xb3n " + QByteArray::number(i) + QByteArray(i % 97 == 0 ? 20000 : i % 50, 'x');
+        bytes += i % 11 == 0 ? QByteArray(" \t") : QByteArray(); // trailing blanks are text
+        bytes += ends[i % 4];
+        depth = (i % 7 == 6) ? 0 : std::min(depth + 1, 5);
+        if (ends[i % 4][1] == '\r') // LF CR is two line ends: an empty top-level line between
+            depth = 0;
+    }
+    writeFile(file("indices.dat"), bytes);
+    OutlineModel model;
+    loadIndex(dir(), model);
+    OutlineStore inMemory;
+    buildOutlineFromBytes(bytes, inMemory);
+    QVERIFY(model.entries().usesFile());
+    QCOMPARE(model.count(), inMemory.size());
+    QVERIFY(model.count() > 3000);
+    for (int i = model.count() - 1; i >= 0; --i) {
+        QCOMPARE(model.entry(i).text, inMemory.text(i));
+        QCOMPARE(model.entry(i).parent, inMemory.parent(i));
+    }
+    for (int i = 0; i < model.count(); i += 13)
+        QCOMPARE(model.data(model.indexAt(i), Qt::DisplayRole).toString(), inMemory.shownText(i));
+}
+
+void TestCourseFiles::textsAfterTheFileChanged()
+{
+    writeFile(file("indices.dat"), "Uno\r\n\tDos\r\nTres\r\n");
+    OutlineModel model;
+    loadIndex(dir(), model);
+
+    // Saved again under the same name (a new file put in place): the tree keeps the outline it
+    // read until the next load.
+    writeFile(file("new.dat"), "Otro\r\n");
+    QVERIFY(QFile::remove(file("indices.dat")));
+    QVERIFY(QFile::rename(file("new.dat"), file("indices.dat")));
+    QCOMPARE(texts(model), (QStringList{"Uno", "Dos", "Tres"}));
+
+    // Cut short in place before the tree asked for the texts: what is gone reads as empty, and
+    // nothing fails.
+    const QByteArray path = QFile::encodeName(file("indices.dat"));
+    for (const auto &[size, shown] : {std::pair{2, "Ot"}, std::pair{0, ""}}) {
+        writeFile(file("indices.dat"), "Otro\r\n");
+        loadIndex(dir(), model);
+        QVERIFY(::truncate(path.constData(), size) == 0);
+        QCOMPARE(model.data(model.indexAt(0), Qt::DisplayRole).toString(), QString::fromLatin1(shown));
     }
 }
 
