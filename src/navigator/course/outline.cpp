@@ -284,7 +284,7 @@ void assignIcons(OutlineStore &entries)
             path.pop_back();
         const int depth = int(path.size());
         path.push_back(i);
-        entries.setImage(i, entries.childCount(i) > 0 ? 2 * depth : 8);
+        entries.setImage(i, entries.hasChildren(i) ? 2 * depth : 8);
     }
 }
 

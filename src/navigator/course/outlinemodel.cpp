@@ -143,7 +143,9 @@ int OutlineModel::columnCount(const QModelIndex &) const
 
 bool OutlineModel::hasChildren(const QModelIndex &parent) const
 {
-    return rowCount(parent) > 0;
+    if (!parent.isValid())
+        return m_store.topCount() > 0;
+    return parent.column() == 0 && parent.model() == this && m_store.hasChildren(int(parent.internalId()));
 }
 
 QVariant OutlineModel::data(const QModelIndex &index, int role) const

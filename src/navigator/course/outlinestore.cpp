@@ -13,6 +13,9 @@ void OutlineStore::clear()
     m_records.clear();
     m_text.clear();
     m_path.clear();
+    m_pathChildren.clear();
+    m_images.clear();
+    m_largeImages.clear();
     m_jumps.clear();
     m_file.reset();
     m_fileTextEnd = 0;
@@ -23,13 +26,16 @@ void OutlineStore::clear()
 void OutlineStore::reserve(size_t entries, size_t textBytes)
 {
     m_records.reserve(entries);
+    m_images.reserve(entries);
     m_text.reserve(textBytes);
 }
 
 void OutlineStore::trim()
 {
-    if (m_records.capacity() > 2 * m_records.size() + 4096)
+    if (m_records.capacity() > 2 * m_records.size() + 4096) {
         m_records.shrink_to_fit();
+        m_images.shrink_to_fit();
+    }
     if (m_text.capacity() > 2 * m_text.size() + 65536)
         m_text.shrink_to_fit();
 }
@@ -87,13 +93,16 @@ void OutlineStore::link(int parent, std::uint32_t text)
     // The path's entry at this depth, if any, is the previous child of the same parent.
     if (depth < m_path.size())
         m_records[size_t(m_path[depth])].next = int(index);
-    const int row = parent < 0 ? m_topCount++ : m_records[size_t(parent)].childCount++;
+    const int row = parent < 0 ? m_topCount++ : m_pathChildren[depth - 1]++;
     if (row > 0 && row % kJump == 0)
         m_jumps[parent].push_back(int(index));
     m_path.resize(depth + 1);
     m_path[depth] = int(index);
+    m_pathChildren.resize(depth + 1);
+    m_pathChildren[depth] = 0;
 
-    m_records.push_back(Record{text, parent, 0, -1, 0});
+    m_records.push_back(Record{text, parent, -1});
+    m_images.push_back(0);
 }
 
 QByteArray OutlineStore::textBytes(int i) const
@@ -124,8 +133,43 @@ QString OutlineStore::text(int i) const
 
 OutlineEntry OutlineStore::entry(int i) const
 {
-    const Record &r = m_records[size_t(i)];
-    return OutlineEntry{text(i), depth(i), r.parent, row(i), r.childCount, r.image};
+    return OutlineEntry{text(i), depth(i), parent(i), row(i), childCount(i), image(i)};
+}
+
+int OutlineStore::childCount(int i) const
+{
+    // The first child follows its parent; from there, or from the last listed child, the
+    // sibling links lead to the last one.
+    if (!hasChildren(i))
+        return 0;
+    int at = i + 1;
+    int count = 1;
+    if (const auto jumps = m_jumps.find(i); jumps != m_jumps.end()) {
+        at = jumps->second.back();
+        count = int(jumps->second.size()) * kJump + 1;
+    }
+    for (; m_records[size_t(at)].next >= 0; at = m_records[size_t(at)].next)
+        ++count;
+    return count;
+}
+
+int OutlineStore::image(int i) const
+{
+    const std::uint8_t image = m_images[size_t(i)];
+    return image == kLargeImage ? m_largeImages.at(i) : image;
+}
+
+void OutlineStore::setImage(int i, int image)
+{
+    std::uint8_t &stored = m_images[size_t(i)];
+    if (stored == kLargeImage)
+        m_largeImages.erase(i);
+    if (image >= 0 && image < kLargeImage) {
+        stored = std::uint8_t(image);
+    } else {
+        stored = kLargeImage;
+        m_largeImages[i] = image;
+    }
 }
 
 int OutlineStore::depth(int i) const

@@ -74,9 +74,13 @@ public:
     int parent(int i) const { return m_records[size_t(i)].parent; }
     int row(int i) const;
     int depth(int i) const;
-    int childCount(int i) const { return m_records[size_t(i)].childCount; }
-    int image(int i) const { return m_records[size_t(i)].image; }
-    void setImage(int i, int image) { m_records[size_t(i)].image = image; }
+    int childCount(int i) const;
+    bool hasChildren(int i) const
+    {
+        return size_t(i) + 1 < m_records.size() && m_records[size_t(i) + 1].parent == i;
+    }
+    int image(int i) const;
+    void setImage(int i, int image);
     QByteArray textBytes(int i) const;
     QString text(int i) const;
     OutlineEntry entry(int i) const;
@@ -117,16 +121,14 @@ private:
     // The first `limit` bytes of entry i's text.
     QByteArray textBytes(int i, qsizetype limit) const;
 
-    // 20 bytes an entry, besides its text. Rows and depths are not kept: they follow from the
-    // links.
+    // 12 bytes an entry, and a byte for its image. Rows, depths and child counts are not kept:
+    // they follow from the links.
     struct Record {
         // Where its text starts in m_text or in m_file. In m_text the text ends where the next
         // begins; in the file, at the first line end after it.
         std::uint32_t text;
         std::int32_t parent;
-        std::int32_t childCount;
         std::int32_t next;     // next sibling, -1 for the last child
-        std::int32_t image;
     };
     // Every kJump-th child of a parent with many children is listed, so that finding a child by
     // its row, or the row of a child, walks at most kJump - 1 sibling links.
@@ -137,6 +139,11 @@ private:
     std::shared_ptr<const FileBytes> m_file; // when set, texts are read from it, not m_text
     std::uint32_t m_fileTextEnd = 0;          // where the last entry's text ends in m_file
     std::vector<int> m_path;       // the last entry and its ancestors, by depth
+    std::vector<int> m_pathChildren; // how many children each entry on m_path has so far
+    // Images by entry; kLargeImage stands for one kept in m_largeImages.
+    static constexpr std::uint8_t kLargeImage = 255;
+    std::vector<std::uint8_t> m_images;
+    std::unordered_map<int, int> m_largeImages;
     // Parent (-1 = top level) -> its children at rows kJump, 2 * kJump, ...
     std::unordered_map<int, std::vector<int>> m_jumps;
     int m_topCount = 0;
