@@ -207,6 +207,7 @@ void PageStack::aim(Slot &slot, const QUrl &url)
 // within moments reaches none of them.
 void PageStack::keepUnvisited(Slot &slot)
 {
+    constexpr int kVisitBatchMs = 250;
     auto *watch = new QTimer(slot.view);
     watch->setInterval(1);
     const QUrl url = slot.url;
@@ -222,6 +223,12 @@ void PageStack::keepUnvisited(Slot &slot)
         if (m_profile->visitedLinksContainsUrl(url)) {
             m_profile->clearVisitedLinks({url});
             watch->deleteLater();
+            // A page on show that drew the visit in the meantime is told again, once the
+            // engine's batch of visits has gone out.
+            QTimer::singleShot(kVisitBatchMs, this, [this, url, page] {
+                if (page && page->isPrepared() && page->requestedUrl() == url)
+                    m_profile->clearVisitedLinks({url});
+            });
         }
     });
     watch->start();
