@@ -5,6 +5,7 @@
 #include "coursescheme.h"
 #include "hangguard.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QWebEngineFullScreenRequest>
@@ -204,27 +205,34 @@ void PageStack::aim(Slot &slot, const QUrl &url)
 // (after its address has changed); until the page is on show it must not
 // count, or the page on show would draw its links to it as visited. The
 // engine passes new visits on to the pages in batches, so a visit taken back
-// within moments reaches none of them.
+// within moments reaches none of them. One taken back late (a busy machine)
+// may already have gone out with a batch, and a page on show can then keep
+// drawing the link as visited: it is taken back once more after the next
+// batch, which makes the pages look at their links again. That costs the
+// page on show a repaint, so it is done only when needed.
 void PageStack::keepUnvisited(Slot &slot)
 {
+    constexpr qint64 kPromptMs = 3;
     constexpr int kVisitBatchMs = 250;
     auto *watch = new QTimer(slot.view);
     watch->setInterval(1);
     const QUrl url = slot.url;
     const QPointer<CoursePage> page = slot.page;
+    QElapsedTimer sinceCommit;
+    sinceCommit.start();
     // Until the count comes, or a while after the load ended without one.
     auto idleTicks = std::make_shared<int>(0);
-    connect(watch, &QTimer::timeout, this, [this, watch, url, page, idleTicks] {
+    connect(watch, &QTimer::timeout, this, [this, watch, url, page, idleTicks, sinceCommit] {
         if (!page || !page->isPrepared() || page->requestedUrl() != url
             || (!page->isLoading() && ++*idleTicks > 200)) {
             watch->deleteLater();
             return;
         }
-        if (m_profile->visitedLinksContainsUrl(url)) {
-            m_profile->clearVisitedLinks({url});
-            watch->deleteLater();
-            // A page on show that drew the visit in the meantime is told again, once the
-            // engine's batch of visits has gone out.
+        if (!m_profile->visitedLinksContainsUrl(url))
+            return;
+        m_profile->clearVisitedLinks({url});
+        watch->deleteLater();
+        if (sinceCommit.elapsed() > kPromptMs) {
             QTimer::singleShot(kVisitBatchMs, this, [this, url, page] {
                 if (page && page->isPrepared() && page->requestedUrl() == url)
                     m_profile->clearVisitedLinks({url});
