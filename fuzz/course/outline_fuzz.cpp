@@ -4,12 +4,11 @@
 #include "coursetext.h"
 #include "error.h"
 #include "outline.h"
+#include "memoryfile.h"
 #include "seeds.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <sys/mman.h>
-#include <unistd.h>
 
 using namespace tavenor;
 using namespace tavenor::course;
@@ -112,11 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // with the texts left in the file and read back from there.
     if (size > 0) {
         const qsizetype step = 1 + data[0] % 16;
-        const int fd = memfd_create("indices.dat", MFD_CLOEXEC);
-        CHECK(fd >= 0 && ::write(fd, data, size) == ssize_t(size));
-        const std::shared_ptr<const FileBytes> file = FileBytes::duplicateOf(fd);
-        ::close(fd);
-        CHECK(file != nullptr);
+        const auto file = tavenor::fuzz::fileHolding("indices.dat", data, size);
         OutlineStore streamedStore;
         bool failedStreamed = false;
         try {

@@ -3,6 +3,7 @@
 
 #include "error.h"
 #include "pagelist.h"
+#include "memoryfile.h"
 #include "seeds.h"
 
 #include <QBuffer>
@@ -10,8 +11,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 
 using namespace tavenor;
 using namespace tavenor::course;
@@ -64,11 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList whole = wholeList.toStringList();
 
     // Read in small pieces, with the names left in the file and read back from there.
-    const int fd = memfd_create("paginas.txt", MFD_CLOEXEC);
-    CHECK(fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size()));
-    const std::shared_ptr<const FileBytes> file = FileBytes::duplicateOf(fd);
-    ::close(fd);
-    CHECK(file != nullptr);
+    const auto file = tavenor::fuzz::fileHolding("paginas.txt", bytes.constData(), size_t(bytes.size()));
     ChunkedDevice chunked(bytes, step);
     PageList pieces;
     pieces.useFile(file);

@@ -53,7 +53,7 @@ size_t takeLength(const unsigned char *&p)
 
 } // namespace
 
-void PageList::rebuild(qsizetype i, QByteArray &name) const
+const unsigned char *PageList::rebuild(qsizetype i, QByteArray &name) const
 {
     const unsigned char *p = m_bytes.data() + m_restarts[size_t(i / kRestart)];
     for (qsizetype k = i - i % kRestart; k <= i; ++k) {
@@ -63,6 +63,7 @@ void PageList::rebuild(qsizetype i, QByteArray &name) const
         name.append(reinterpret_cast<const char *>(p), qsizetype(rest));
         p += rest;
     }
+    return p;
 }
 
 QByteArray PageList::readName(qint64 &pos) const
@@ -200,12 +201,7 @@ void PageList::forEachFrom(qsizetype first, const std::function<bool(qsizetype, 
         return;
     }
     // Each name is rebuilt from the one before.
-    rebuild(first, name);
-    const unsigned char *p = m_bytes.data() + m_restarts[size_t(first / kRestart)];
-    for (qsizetype k = first - first % kRestart; k <= first; ++k) {
-        takeLength(p);
-        p += takeLength(p);
-    }
+    const unsigned char *p = rebuild(first, name);
     for (qsizetype i = first;;) {
         if (visit(i, name) || ++i == m_size)
             return;

@@ -59,8 +59,9 @@ public:
 private:
     static constexpr qsizetype kRestart = 16;
 
-    // Rebuilds into `name` the names of block `i / kRestart` up to `i`.
-    void rebuild(qsizetype i, QByteArray &name) const;
+    // Rebuilds into `name` the names of block `i / kRestart` up to `i`; returns where the next
+    // name starts in m_bytes.
+    const unsigned char *rebuild(qsizetype i, QByteArray &name) const;
     // The name starting at `pos` in the file; `pos` moves on to the next one.
     QByteArray readName(qint64 &pos) const;
     void noteEncoding(QByteArrayView bytes);
