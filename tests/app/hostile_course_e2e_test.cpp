@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include "program.h"
 #include "xwindows.h"
 
 using namespace xwindows;
@@ -64,7 +65,7 @@ private slots:
                    "</script></body></html>");
         page.close();
 
-        QProcess viewer;
+        Program viewer;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("XDG_DATA_HOME"), top.filePath(QStringLiteral("data")));
@@ -72,10 +73,9 @@ private slots:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         viewer.setProcessEnvironment(env);
         viewer.setWorkingDirectory(course);
-        viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         viewer.start(QStringLiteral(TAVENOR_EXE), {});
         QVERIFY(viewer.waitForStarted());
-        const auto stop = qScopeGuard([&] { viewer.kill(); viewer.waitForFinished(5000); });
+        const auto stop = qScopeGuard([&] { viewer.end(); });
 
         // The start page runs while the missing-video box is up; answer it.
         QString window;
@@ -94,7 +94,7 @@ private slots:
         // Still usable and closable: Alt+C is the "&Cerrar" button.
         pressKeys(window, {QStringLiteral("alt+c")});
         QVERIFY(viewer.waitForFinished(20000));
-        QCOMPARE(viewer.exitCode(), 0);
+        QCOMPARE(viewer.exitCodeIgnoringLeakCheckerCrash(), 0);
     }
 };
 

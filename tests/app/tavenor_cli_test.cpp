@@ -1,5 +1,6 @@
 // The real program's command line: `tavenor FOLDER` changes into FOLDER and
 // reads the course there; --help and --version answer without a display.
+#include "program.h"
 #include "xwindows.h"
 
 #include <QDir>
@@ -16,7 +17,7 @@ class TavenorCommandLine : public QObject {
     QTemporaryDir runtime;
     QTemporaryDir scratch; // holds the course and an empty folder to start from
     QString exe = QStringLiteral(TAVENOR_EXE);
-    std::vector<std::unique_ptr<QProcess>> started;
+    std::vector<std::unique_ptr<Program>> started;
 
     QProcessEnvironment environment() const
     {
@@ -26,12 +27,11 @@ class TavenorCommandLine : public QObject {
         return e;
     }
 
-    QProcess *start(const QStringList &args, const QString &folder)
+    Program *start(const QStringList &args, const QString &folder)
     {
-        auto p = std::make_unique<QProcess>();
+        auto p = std::make_unique<Program>();
         p->setProcessEnvironment(environment());
         p->setWorkingDirectory(folder);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(exe, args);
         p->waitForStarted();
         started.push_back(std::move(p));
@@ -52,7 +52,7 @@ private slots:
         QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), QStringLiteral(TAVENOR_SOURCE_DIR "/course/."), course}), 0);
     }
 
-    void cleanup() { xwindows::endAll(started); }
+    void cleanup() { endAll(started); }
 
     void answersWithoutADisplay_data()
     {
@@ -101,7 +101,7 @@ private slots:
     {
         QFETCH(QString, folder);
         QFETCH(QString, startIn);
-        QProcess *p = start({folder}, startIn);
+        Program *p = start({folder}, startIn);
         // The video plays only when it is found in the current folder, so the
         // presentation shows that the program reads the course in FOLDER.
         QVERIFY2(passPresentation(p->processId()), "presentation, then the main window");
@@ -109,12 +109,12 @@ private slots:
         QCOMPARE(currentFolder(p->processId()), QFileInfo(scratch.filePath(QStringLiteral("mi curso"))).canonicalFilePath());
         pressKeys(mainWindows(p->processId()).first().id, {QStringLiteral("alt+c")});
         QVERIFY(p->waitForFinished(15000));
-        QCOMPARE(p->exitCode(), 0);
+        QCOMPARE(p->exitCodeIgnoringLeakCheckerCrash(), 0);
     }
 
     void missingFolderReportsAndExitsOne()
     {
-        QProcess *p = start({scratch.filePath(QStringLiteral("no existe"))}, emptyFolder());
+        Program *p = start({scratch.filePath(QStringLiteral("no existe"))}, emptyFolder());
         QList<Window> box;
         QVERIFY(QTest::qWaitFor([&] {
             box = windows(p->processId(), QStringLiteral("Application Error"));

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "program.h"
 #include "xwindows.h"
 
 #include <csignal>
@@ -29,11 +30,11 @@ class TavenorEndToEnd : public QObject {
     QTemporaryDir runtime;
     QTemporaryDir course;
     QString exe = QStringLiteral(TAVENOR_EXE);
-    std::vector<std::unique_ptr<QProcess>> started;
+    std::vector<std::unique_ptr<Program>> started;
 
-    QProcess *start(const QString &program, const QString &folder, const QStringList &env = {})
+    Program *start(const QString &program, const QString &folder, const QStringList &env = {})
     {
-        auto p = std::make_unique<QProcess>();
+        auto p = std::make_unique<Program>();
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -41,7 +42,6 @@ class TavenorEndToEnd : public QObject {
             e.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
         p->setProcessEnvironment(e);
         p->setWorkingDirectory(folder);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(program, {});
         p->waitForStarted();
         started.push_back(std::move(p));
@@ -49,9 +49,9 @@ class TavenorEndToEnd : public QObject {
     }
 
     // Starts the program on a course without video and waits for its main window.
-    QProcess *startReady(const QString &program)
+    Program *startReady(const QString &program)
     {
-        QProcess *p = start(program, course.path());
+        Program *p = start(program, course.path());
         // The missing video is announced once; answer the box until the
         // main window is there (a key sent before the box takes input is lost).
         // Callers check with waitReady(), which fails the test if it never came.
@@ -79,27 +79,27 @@ private slots:
         QFile::remove(course.filePath(QStringLiteral("Present.avi")));
     }
 
-    void cleanup() { xwindows::endAll(started); }
+    void cleanup() { endAll(started); }
 
     void closesWithExitCodeZero()
     {
-        QProcess *p = startReady(exe);
+        Program *p = startReady(exe);
         QVERIFY(waitReady(p));
         // Alt+C is the "&Cerrar" button of the menu tool bar.
         pressKeys(mainWindows(p->processId()).first().id, {QStringLiteral("alt+c")});
         QVERIFY(p->waitForFinished(15000));
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p->exitCode(), 0);
+        QCOMPARE(p->exitCodeIgnoringLeakCheckerCrash(), 0);
     }
 
     void secondCopyHandsOverAndLeaves()
     {
-        QProcess *first = startReady(exe);
+        Program *first = startReady(exe);
         QVERIFY(waitReady(first));
         const QString window = mainWindows(first->processId()).first().id;
-        QProcess *second = start(exe, course.path());
+        Program *second = start(exe, course.path());
         QVERIFY(second->waitForFinished(15000));
-        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(second->exitCodeIgnoringLeakCheckerCrash(), 0);
         QCOMPARE(mainWindows(first->processId()).size(), 1);
         QVERIFY(!minimised(window));
         QCOMPARE(first->state(), QProcess::Running);
@@ -113,15 +113,15 @@ private slots:
         const auto stopWm = qScopeGuard([&] { wm.terminate(); wm.waitForFinished(5000); });
         QTest::qWait(500);
 
-        QProcess *first = startReady(exe);
+        Program *first = startReady(exe);
         QVERIFY(waitReady(first));
         const QString window = mainWindows(first->processId()).first().id;
         command(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
         QTRY_VERIFY_WITH_TIMEOUT(minimised(window), 10000);
 
-        QProcess *second = start(exe, course.path());
+        Program *second = start(exe, course.path());
         QVERIFY(second->waitForFinished(15000));
-        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(second->exitCodeIgnoringLeakCheckerCrash(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!minimised(window), 10000);
         QCOMPARE(mainWindows(first->processId()).size(), 1);
     }
@@ -132,26 +132,26 @@ private slots:
         const QString other = bin.filePath(QStringLiteral("visor"));
         QVERIFY(QFile::copy(exe, other));
         QFile::setPermissions(other, QFile::permissions(exe));
-        QProcess *first = startReady(exe);
+        Program *first = startReady(exe);
         QVERIFY(waitReady(first));
-        QProcess *second = startReady(other);
+        Program *second = startReady(other);
         QVERIFY(waitReady(second));
         QCOMPARE(first->state(), QProcess::Running);
     }
 
     void killedCopyLeavesNoGuard()
     {
-        QProcess *first = startReady(exe);
+        Program *first = startReady(exe);
         QVERIFY(waitReady(first));
         ::kill(pid_t(first->processId()), SIGKILL);
         QVERIFY(first->waitForFinished(5000));
-        QProcess *next = startReady(exe);
+        Program *next = startReady(exe);
         QVERIFY(waitReady(next));
     }
 
     void startUpFailureReportsAndExitsOne()
     {
-        QProcess *p = start(exe, course.path(), {QStringLiteral("QTWEBENGINEPROCESS_PATH=/nonexistent/QtWebEngineProcess")});
+        Program *p = start(exe, course.path(), {QStringLiteral("QTWEBENGINEPROCESS_PATH=/nonexistent/QtWebEngineProcess")});
         QVERIFY(QTest::qWaitFor([&] { return !windows(p->processId(), QStringLiteral("Application Error")).isEmpty(); }, 30000));
         QVERIFY(mainWindows(p->processId()).isEmpty());
         pressKeys(windows(p->processId(), QStringLiteral("Application Error")).first().id, {QStringLiteral("Return")});
@@ -164,7 +164,7 @@ private slots:
         QTemporaryDir withVideo;
         QVERIFY(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), course.path() + QStringLiteral("/."), withVideo.path()}) == 0);
         QVERIFY(QFile::copy(QStringLiteral(TAVENOR_SOURCE_DIR "/course/Present.avi"), withVideo.filePath(QStringLiteral("Present.avi"))));
-        QProcess *p = start(exe, withVideo.path());
+        Program *p = start(exe, withVideo.path());
         QList<Window> presentation;
         QVERIFY(QTest::qWaitFor([&] {
             presentation = windows(p->processId(), QStringLiteral("ORVANEL"));

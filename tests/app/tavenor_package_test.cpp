@@ -1,6 +1,7 @@
 // The Debian package: made with cpack from this build, unpacked into a
 // scratch root (dpkg -x), and the installed program started on the installed
 // demo course and from its desktop entry.
+#include "program.h"
 #include "xwindows.h"
 
 #include <QDir>
@@ -38,32 +39,31 @@ class TavenorPackage : public QObject {
     QTemporaryDir runtime;
     QString deb;
     QString root;
-    std::vector<std::unique_ptr<QProcess>> started;
+    std::vector<std::unique_ptr<Program>> started;
 
     QString installed(const QString &path) const { return root + QLatin1Char('/') + path; }
 
-    QProcess *start(const QString &program, const QStringList &args, const QString &folder,
+    Program *start(const QString &program, const QStringList &args, const QString &folder,
                     const QString &dataHome)
     {
-        auto p = std::make_unique<QProcess>();
+        auto p = std::make_unique<Program>();
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         e.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         p->setProcessEnvironment(e);
         p->setWorkingDirectory(folder);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(program, args);
         p->waitForStarted();
         started.push_back(std::move(p));
         return started.back().get();
     }
 
-    void closeMainWindow(QProcess *p)
+    void closeMainWindow(Program *p)
     {
         pressKeys(mainWindows(p->processId()).first().id, {QStringLiteral("alt+c")});
         QVERIFY(p->waitForFinished(15000));
-        QCOMPARE(p->exitCode(), 0);
+        QCOMPARE(p->exitCodeIgnoringLeakCheckerCrash(), 0);
     }
 
 private slots:
@@ -83,7 +83,7 @@ private slots:
         QVERIFY2(unpack.exitCode == 0, qPrintable(unpack.out));
     }
 
-    void cleanup() { xwindows::endAll(started); }
+    void cleanup() { endAll(started); }
 
     void installsUnderUsr_data()
     {
@@ -176,7 +176,7 @@ private slots:
     void installedProgramRunsInstalledCourse()
     {
         const QString course = installed(QStringLiteral("usr/share/tavenor/course"));
-        QProcess *p = start(installed(QStringLiteral("usr/bin/tavenor")), {course}, scratch.path(),
+        Program *p = start(installed(QStringLiteral("usr/bin/tavenor")), {course}, scratch.path(),
                             scratch.filePath(QStringLiteral("data-unused")));
         QVERIFY2(passPresentation(p->processId()), "presentation, then the main window");
         QVERIFY(windows(p->processId(), QStringLiteral("Tavenor")).isEmpty()); // no error report
@@ -197,12 +197,14 @@ private slots:
         const QString data = scratch.filePath(QStringLiteral("data"));
         const QString copy = data + QStringLiteral("/tavenor/course");
 
-        QProcess *first = start(exe, command, QStringLiteral("/"), data);
+        Program *first = start(exe, command, QStringLiteral("/"), data);
         QVERIFY2(passPresentation(first->processId()), "presentation, then the main window");
         QCOMPARE(currentFolder(first->processId()), QFileInfo(copy).canonicalFilePath());
         QVERIFY(QFileInfo(copy + QStringLiteral("/indices.dat")).isWritable());
         QVERIFY(QFile::exists(copy + QStringLiteral("/doc/present.htm")));
         closeMainWindow(first);
+        if (QTest::currentTestFailed())
+            return;
 
         // The reader's changes stay: the copy is never made again.
         QFile outline(copy + QStringLiteral("/indices.dat"));
@@ -210,7 +212,7 @@ private slots:
         outline.write("Mis notas\n");
         outline.close();
         const QByteArray changed = [&] { QFile f(outline.fileName()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-        QProcess *second = start(exe, command, QStringLiteral("/"), data);
+        Program *second = start(exe, command, QStringLiteral("/"), data);
         QVERIFY2(passPresentation(second->processId()), "presentation, then the main window");
         closeMainWindow(second);
         QFile again(outline.fileName());

@@ -1,6 +1,7 @@
 #pragma once
 // Finding and driving the real program's windows under the test's X server
 // (xdotool, xprop), for the tests that start the program.
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -8,22 +9,7 @@
 #include <QStringList>
 #include <QTest>
 
-#include <memory>
-#include <vector>
-
 namespace xwindows {
-
-// Ends whatever a test started that is still running.
-inline void endAll(std::vector<std::unique_ptr<QProcess>> &started)
-{
-    for (auto &p : started) {
-        if (p->state() != QProcess::NotRunning) {
-            p->kill();
-            p->waitForFinished(5000);
-        }
-    }
-    started.clear();
-}
 
 inline QString command(const QString &program, const QStringList &args)
 {
@@ -84,8 +70,19 @@ inline bool passPresentation(qint64 pid)
         return false;
     if (presentation.first().size.width() >= 400)
         return false; // the main window came without a presentation
-    pressKeys(presentation.first().id, {QStringLiteral("Return")});
-    return QTest::qWaitFor([&] { return !mainWindows(pid).isEmpty(); }, 30000);
+    // The presentation ends at the next tick of its 8-second timer after
+    // Enter. Enter again if it is still up after that: on a loaded machine a
+    // key can come before the window takes input, and is then lost.
+    QDeadlineTimer nextPress(0);
+    return QTest::qWaitFor([&] {
+        if (nextPress.hasExpired()) {
+            for (const Window &w : windows(pid, QStringLiteral("ORVANEL")))
+                if (w.size.width() < 400)
+                    pressKeys(w.id, {QStringLiteral("Return")});
+            nextPress.setRemainingTime(9000);
+        }
+        return !mainWindows(pid).isEmpty();
+    }, 40000);
 }
 
 // The folder a running process works in.
