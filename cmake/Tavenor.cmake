@@ -13,15 +13,20 @@ function(tavenor_add_test name)
   if(NOT T_DISPLAY)
     set(T_DISPLAY offscreen)
   endif()
+  set(command $<TARGET_FILE:${name}>)
+  if(TAVENOR_SANITIZE)
+    # Tells a crash of the leak checker itself from a failure (see the script).
+    set(command ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/sanitizer/run-test.sh ${command})
+  endif()
   if(T_DISPLAY STREQUAL "xvfb")
-    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" ${command})
     # -noreset: the server must not reset while no client is connected
     # (between two programs a test starts), or the next one cannot connect.
     # xvfb-run -a picks the first free display; two starting at once can pick
     # the same one, so the X server tests take turns.
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK xvfb)
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${command})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
   if(TAVENOR_SANITIZE)
