@@ -79,6 +79,11 @@ bool HangGuard::answers(int waitMs)
 
 void HangGuard::load(const QUrl &url)
 {
+    // A renderer being ended: the page asked for last loads once it is gone.
+    if (m_afterEnd.isValid()) {
+        m_afterEnd = url;
+        return;
+    }
     if (isHung()) {
         endRenderer(url);
         return;
@@ -102,7 +107,10 @@ void HangGuard::endRenderer(const QUrl &then)
         return;
     }
     m_afterEnd = then;
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    if (::kill(static_cast<pid_t>(pid), SIGKILL) != 0) {
+        m_afterEnd.clear();
+        m_page->load(then);
+    }
 }
 
 } // namespace tavenor

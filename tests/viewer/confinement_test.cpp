@@ -2,6 +2,8 @@
 // folder can be read, nothing reaches the network or a local port, and the
 // page cannot trap the reader.
 #include "error.h"
+#include "hangguard.h"
+#include "pagestack.h"
 #include "pageview.h"
 #include "webenginepageview.h"
 #include "enginetestsupport.h"
@@ -179,6 +181,8 @@ private slots:
         write(QStringLiteral("doc/bucle.htm"),
               "<html><head><title>bucle</title></head><body>"
               "<script>setTimeout(function () { for (;;) {} }, 50);</script></body></html>");
+        write(QStringLiteral("doc/cuelga.htm"),
+              "<html><head><title>cuelga</title></head><body><script>for (;;) {}</script></body></html>");
         write(QStringLiteral("doc/marcado.htm"),
               "<html><head><title><b>X</b> <img src=\"/dev/zero\"></title></head><body></body></html>");
 
@@ -288,6 +292,22 @@ private slots:
         view->request(QStringLiteral("file:///doc/present.htm"));
         QTRY_COMPARE_WITH_TIMEOUT(view->documentTitle(), QStringLiteral("Presentación"), 5000);
         QCOMPARE(bodyText(), QStringLiteral("Hola"));
+    }
+
+    // The engine may report the hung page's load as failed before it reports
+    // its renderer gone. A page asked for between the two is the one that
+    // loads, not the hung page again.
+    void pageAskedForWhileAHungRendererEndsLoads()
+    {
+        view->request(QStringLiteral("file:///doc/cuelga.htm"));
+        HangGuard *guard = static_cast<WebEnginePageView *>(view.get())->pages()->guard();
+        QTRY_VERIFY_WITH_TIMEOUT(guard->isHung(), 10000);
+        guard->load(engine()->url()); // ends the renderer
+        emit engine()->page()->loadFinished(false);
+        view->request(QStringLiteral("file:///doc/present.htm"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->documentTitle(), QStringLiteral("Presentación"), 10000);
+        QTest::qWait(1000); // and stays
+        QCOMPARE(view->documentTitle(), QStringLiteral("Presentación"));
     }
 };
 

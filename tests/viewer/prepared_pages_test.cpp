@@ -1,5 +1,6 @@
 // Pages prepared out of sight: they show at once when asked for and are then
 // what a page loaded on request would be; what never shows leaves nothing.
+#include "courseurls.h"
 #include "pagestack.h"
 #include "pageview.h"
 #include "webenginepageview.h"
@@ -37,17 +38,26 @@ class PreparedPagesTest : public QObject {
         QVERIFY(enginetest::writeFile(course.filePath(name), bytes));
     }
 
+    // Until this page has loaded: a load still finishing from before does not count.
     bool load(const QString &where)
     {
-        QSignalSpy finished(view.get(), &PageView::loadFinished);
+        const QUrl target = courseurls::toEngine(where);
+        bool loaded = false;
+        const auto watch = connect(view.get(), &PageView::loadFinished, this,
+                                   [&] { loaded = loaded || engine()->url() == target; });
         view->request(where);
-        return finished.wait(20000);
+        const bool ok = QTest::qWaitFor([&] { return loaded; }, 20000);
+        disconnect(watch);
+        return ok;
     }
 
     bool prepared(const char *name)
     {
         view->prepare({address(name)}, PageView::PrepareWhen::Now);
-        return QTest::qWaitFor([&] { return web()->pages()->isReady(engineUrl(name)); }, 20000);
+        if (QTest::qWaitFor([&] { return web()->pages()->isReady(engineUrl(name)); }, 20000))
+            return true;
+        qWarning() << "not ready:" << name << "prepared:" << web()->pages()->preparedUrls() << "on show:" << engine()->url();
+        return false;
     }
 
     int linkPixels(const char *id, QRgb colour) { return enginetest::elementPixels(engine(), QLatin1String(id), colour); }
