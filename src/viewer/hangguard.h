@@ -18,7 +18,8 @@ public:
     explicit HangGuard(QWebEnginePage *page);
 
     // Loads `url`, first ending a renderer that has not answered for a while;
-    // checks again shortly after, in case the page hung just now.
+    // checks again shortly after, in case the page hung just now. While a
+    // renderer is being ended, `url` becomes the page loaded once it is gone.
     void load(const QUrl &url);
 
     // The renderer has left a question unanswered for longer than the limit.
