@@ -2,6 +2,7 @@
 // model, then read the page list. Files are generated once per size into a temporary folder.
 
 #include "course.h"
+#include "outlinemodel.h"
 #include "coursegen.h"
 
 #include <QFile>

@@ -4,6 +4,7 @@
 // outline entry (outline and page list together). Usage: course_memprobe [lines] (default 1000000).
 
 #include "course.h"
+#include "outlinemodel.h"
 #include "coursegen.h"
 
 #include <QElapsedTimer>

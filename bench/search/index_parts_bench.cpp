@@ -9,7 +9,7 @@
 #include "coursefiles.h"
 #include "coursesearch.h"
 #include "indexstore.h"
-#include "outlinemodel.h"
+#include "outlinestore.h"
 #include "pagetext.h"
 #include "searchgen.h"
 
@@ -58,11 +58,11 @@ int main(int argc, char **argv)
     if (!QFile::exists(courseFolder + QStringLiteral("/paginas.txt")))
         bench::generateSearchCourse(courseFolder, pages);
 
-    course::OutlineModel model;
-    course::loadIndex(courseFolder, model);
+    course::OutlineStore outline;
+    course::openIndex(courseFolder)(outline);
     CourseSnapshot snapshot;
     snapshot.folder = courseFolder;
-    snapshot.outline = outlineItems(model.entries());
+    snapshot.outline = outlineItems(outline);
     course::loadPages(courseFolder, snapshot.pages);
     const auto catalog = CourseCatalog::build(snapshot);
     const std::vector<CatalogPage> &all = catalog->pages();

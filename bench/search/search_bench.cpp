@@ -8,7 +8,7 @@
 #include "coursefiles.h"
 #include "coursesearch.h"
 #include "indexstore.h"
-#include "outlinemodel.h"
+#include "outlinestore.h"
 #include "searchgen.h"
 
 #include <QCoreApplication>
@@ -34,11 +34,11 @@ namespace {
 
 CourseSnapshot load(const QString &folder)
 {
-    course::OutlineModel model;
-    course::loadIndex(folder, model);
+    course::OutlineStore outline;
+    course::openIndex(folder)(outline);
     CourseSnapshot s;
     s.folder = folder;
-    s.outline = outlineItems(model.entries());
+    s.outline = outlineItems(outline);
     course::loadPages(folder, s.pages);
     return s;
 }

@@ -5,7 +5,7 @@
 
 #include "coursefiles.h"
 #include "coursesearch.h"
-#include "outlinemodel.h"
+#include "outlinestore.h"
 #include "searchwindow.h"
 
 #include <QApplication>
@@ -25,12 +25,12 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    course::OutlineModel model;
-    course::loadIndex(folder, model);
+    course::OutlineStore outline;
+    course::openIndex(folder)(outline);
     QStringList pages;
     course::loadPages(folder, pages);
 
-    search::SearchWindow window(folder, search::outlineItems(model.entries()), pages, nullptr,
+    search::SearchWindow window(folder, search::outlineItems(outline), pages, nullptr,
                                 QString::fromLocal8Bit(argv[2]));
     QObject::connect(&window, &search::SearchWindow::pageChosen, [](int entry, const QStringList &words) {
         std::printf("chosen: entry %d, words %s\n", entry, words.join(u',').toUtf8().constData());

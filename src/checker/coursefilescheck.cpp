@@ -5,7 +5,7 @@
 #include "encodingnotes.h"
 #include "error.h"
 #include "outline.h"
-#include "outlinemodel.h"
+#include "outlinestore.h"
 #include "pagescan.h"
 
 #include <QDir>
@@ -21,21 +21,21 @@ constexpr qint64 kMaxTextFile = qint64(1) << 30;
 
 void readOutline(const QString &folder, CourseFiles &files)
 {
-    course::OutlineModel model;
+    course::OutlineStore outline;
     QString failure;
     try {
-        course::loadIndex(folder, model);
+        course::openIndex(folder)(outline);
     } catch (const Error &e) {
         failure = e.message();
     }
 
     // The lines themselves, cut and decoded by the same reader code, also
     // past a line the viewer stops at. A level error comes after at least one
-    // entry (the first line is always placed), so an empty model with an
+    // entry (the first line is always placed), so an empty outline with an
     // error means the file itself was refused: it is not read here either.
     QByteArray bytes;
     QString readError;
-    const bool opened = failure.isEmpty() || model.count() > 0;
+    const bool opened = failure.isEmpty() || outline.size() > 0;
     const bool haveBytes = opened && readPage(QDir(folder).filePath(kIndex), bytes, readError, kMaxTextFile);
     std::vector<course::OutlineLine> lines;
     if (haveBytes) {
@@ -49,7 +49,7 @@ void readOutline(const QString &folder, CourseFiles &files)
     if (failure.isEmpty()) {
         files.outlineRead = true;
     } else {
-        const int bad = model.count();
+        const int bad = outline.size();
         if (haveBytes && bad < int(lines.size())
             && failure == course::invalidLevelMessage(lines[size_t(bad)].depth, files.entryTexts.at(bad))) {
             files.outlineRead = true; // read, but the viewer stops at this line

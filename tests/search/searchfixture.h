@@ -5,7 +5,7 @@
 
 #include "coursecatalog.h"
 #include "coursefiles.h"
-#include "outlinemodel.h"
+#include "outlinestore.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,11 +67,11 @@ public:
     // The course as the main window has it after loading indices.dat and paginas.txt.
     CourseSnapshot snapshot() const
     {
-        course::OutlineModel model;
-        course::loadIndex(folder(), model);
+        course::OutlineStore outline;
+        course::openIndex(folder())(outline);
         CourseSnapshot s;
         s.folder = folder();
-        s.outline = outlineItems(model.entries());
+        s.outline = outlineItems(outline);
         course::loadPages(folder(), s.pages);
         return s;
     }

@@ -1,6 +1,7 @@
 // The outline's item model: index conversions, tree shape, roles and flags.
 
 #include "course.h"
+#include "outlinemodel.h"
 #include "error.h"
 
 #include <QAbstractItemModelTester>

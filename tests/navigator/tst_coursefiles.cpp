@@ -1,6 +1,7 @@
 // Loading the course files from a folder: the loaders and their error texts.
 
 #include "course.h"
+#include "outlinemodel.h"
 #include "error.h"
 
 #include <QDir>

@@ -177,4 +177,11 @@ Qt::ItemFlags OutlineModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
+void loadIndex(const QString &folder, OutlineModel &model)
+{
+    // The file is opened before the reset, so a refused file leaves the tree as it was; the old
+    // outline is released before the new one is built, so a reload reuses its memory.
+    model.rebuild(openIndex(folder));
+}
+
 } // namespace tavenor::course

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coursefiles.h"
 #include "outline.h"
 
 #include <QAbstractItemModel>
@@ -72,5 +73,10 @@ private:
     QList<QIcon> m_images;
     QIcon m_blank;
 };
+
+// Loads <folder>/indices.dat into `model`, replacing all its entries, with icons assigned
+// (openIndex). When the file cannot be opened the model is unchanged; on a level error it gets
+// the entries built before the bad line and the Error passes on.
+void loadIndex(const QString &folder, OutlineModel &model);
 
 } // namespace tavenor::course

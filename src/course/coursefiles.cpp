@@ -3,7 +3,6 @@
 #include "error.h"
 #include "filebytes.h"
 #include "outline.h"
-#include "outlinemodel.h"
 #include "pagelist.h"
 #include "posixfile.h"
 
@@ -11,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 namespace tavenor::course {
@@ -33,33 +33,33 @@ constexpr qint64 kMaxReserve = 4 * 1024 * 1024;
 
 } // namespace
 
-void loadIndex(const QString &folder, OutlineModel &model)
+IndexBuild openIndex(const QString &folder)
 {
     // The outline should be opened without sharing, so that a file still being written elsewhere
     // is refused; Linux has no share modes, so it is opened normally. Anything but a regular file
     // of a size a course can have is refused at once.
-    PosixFile file(pathIn(folder, kIndexFileName));
-    if (!file.openForReading(kMaxCourseFileSize))
+    auto file = std::make_shared<PosixFile>(pathIn(folder, kIndexFileName));
+    if (!file->openForReading(kMaxCourseFileSize))
         throw Error(cannotOpen(kIndexFileName));
 
-    // The old outline is released before the new one is built, so a reload of a large course
-    // reuses its memory, and the file is read in blocks into a small buffer rather than whole.
-    // On a level error the tree shows the entries built before the bad line, without icons, and
-    // the error passes on. A read failing halfway leaves what was built too.
     // The texts stay in the file and are read back when the tree draws them (see FileBytes).
-    const std::shared_ptr<const FileBytes> texts = FileBytes::duplicateOf(file.descriptor());
+    std::shared_ptr<const FileBytes> texts = FileBytes::duplicateOf(file->descriptor());
     if (!texts)
         throw Error(cannotOpen(kIndexFileName));
-    model.rebuild([&](OutlineStore &entries) {
+
+    // The file is read in blocks into a small buffer rather than whole. On a level error the
+    // store keeps the entries built before the bad line, without icons, and the error passes
+    // on. A read failing halfway leaves what was built too.
+    return [file, texts](OutlineStore &entries) {
         // A first load reserves by a guess from the file's size (lines are rarely shorter than
         // 32 bytes); pages of the reserve that stay unused are never touched, and a much too
         // large reserve is given back after the build. Later loads reuse the old storage.
         if (entries.capacity() == 0)
-            entries.reserve(size_t(std::min<qint64>(file.size() / 32, kMaxReserve)), 0);
+            entries.reserve(size_t(std::min<qint64>(file->size() / 32, kMaxReserve)), 0);
         OutlineStream stream(entries, texts);
         QByteArray block(kReadBlock, Qt::Uninitialized);
         for (;;) {
-            const qint64 got = file.read(block.data(), block.size());
+            const qint64 got = file->read(block.data(), block.size());
             if (got < 0)
                 throw Error(cannotOpen(kIndexFileName));
             if (got == 0 || !stream.feed(QByteArrayView(block.constData(), got)))
@@ -67,7 +67,7 @@ void loadIndex(const QString &folder, OutlineModel &model)
         }
         stream.finish();
         assignIcons(entries);
-    });
+    };
 }
 
 void loadPages(const QString &folder, PageList &pageList)
