@@ -1,5 +1,8 @@
 #include "beneathopen.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <atomic>
@@ -35,9 +38,11 @@ int openWithOpenat2(int folderFd, const QByteArray &relative, int flags)
     return retrying([&] { return int(::syscall(SYS_openat2, folderFd, name, &how, sizeof how)); });
 }
 
+} // namespace
+
 // One name at a time, each opened with O_NOFOLLOW: a folder on the way must
 // be a real folder, the last name a real file.
-int openByNames(int folderFd, const QByteArray &relative, int flags)
+int openBeneathByNames(int folderFd, const QByteArray &relative, int flags)
 {
     if (relative.isEmpty())
         return retrying([&] { return ::openat(folderFd, ".", flags); });
@@ -65,8 +70,6 @@ int openByNames(int folderFd, const QByteArray &relative, int flags)
     return current;
 }
 
-} // namespace
-
 int openBeneath(int folderFd, const QByteArray &relative, int flags)
 {
     if (relative.startsWith('/') || relative.contains('\0')) {
@@ -79,7 +82,7 @@ int openBeneath(int folderFd, const QByteArray &relative, int flags)
             return fd;
         g_openat2Works.store(false, std::memory_order_relaxed);
     }
-    return openByNames(folderFd, relative, flags);
+    return openBeneathByNames(folderFd, relative, flags);
 }
 
 int openRegularBeneath(int folderFd, const QByteArray &relative)
@@ -94,6 +97,39 @@ int openRegularBeneath(int folderFd, const QByteArray &relative)
         errno = why;
         return -1;
     }
+    return fd;
+}
+
+int openRegularFile(const QString &path)
+{
+    const QFileInfo name(path);
+    const QString folder = QFileInfo(name.absolutePath()).canonicalFilePath();
+    const QString real = name.canonicalFilePath();
+    if (folder.isEmpty() || real.isEmpty()) {
+        // Nothing there (or a dangling link): the system says why.
+        const int fd = retrying([&] {
+            return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+        });
+        if (fd >= 0) {
+            ::close(fd);
+            errno = ENOENT;
+        } else if (errno == ELOOP) {
+            errno = ENOENT;
+        }
+        return -1;
+    }
+    const QString prefix = folder == QLatin1String("/") ? folder : folder + QLatin1Char('/');
+    if (!real.startsWith(prefix)) {
+        errno = EXDEV;
+        return -1;
+    }
+    const int rootFd = retrying([] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    if (rootFd < 0)
+        return -1;
+    const int fd = openRegularBeneath(rootFd, QFile::encodeName(real.mid(1)));
+    const int saved = errno;
+    ::close(rootFd);
+    errno = saved;
     return fd;
 }
 
