@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -123,6 +124,36 @@ QString profileName(const QString &courseFolder)
 }
 
 constexpr int PageAnswerMs = 2000;
+// What a course's pages may leave stored from one start to the next.
+constexpr qint64 MaxCourseStorage = 50 * 1024 * 1024;
+
+qint64 folderBytes(const QString &folder)
+{
+    qint64 bytes = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
+}
+
+// A course whose pages stored more than the cap (local storage, IndexedDB,
+// caches, files) loses what they stored; its visited links stay.
+void trimStorage(const QString &profileFolder)
+{
+    if (profileFolder.isEmpty() || folderBytes(profileFolder) <= MaxCourseStorage)
+        return;
+    const QDir folder(profileFolder);
+    for (const QFileInfo &entry : folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() == QLatin1String("Visited Links"))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+}
 constexpr int PrintTimeoutMs = 8000;
 
 QString engineProcessPath()
@@ -196,6 +227,7 @@ WebEnginePageView::WebEnginePageView(const QString &courseFolder, QWidget *paren
     , m_zoom(new PageZoom(this))
     , m_links(new ExternalLinks(this))
 {
+    trimStorage(m_profile->persistentStoragePath());
     m_profile->setUrlRequestInterceptor(m_filter);
     m_profile->installUrlSchemeHandler(courseurls::Scheme, m_scheme);
     // Links are opened by the reader's click, never by a page on its own.
@@ -228,6 +260,10 @@ WebEnginePageView::~WebEnginePageView()
     // The pages must go before the profile they use.
     delete m_stack;
     m_stack = nullptr;
+    const QString storage = m_profile->persistentStoragePath();
+    delete m_profile;
+    m_profile = nullptr;
+    trimStorage(storage);
 }
 
 QWebEngineView *WebEnginePageView::view() const { return m_stack->view(); }

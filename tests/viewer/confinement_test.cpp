@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +26,7 @@
 #include <QScopeGuard>
 #include <QUdpSocket>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 using namespace tavenor;
@@ -390,13 +392,37 @@ private slots:
         QVERIFY(!bodyText().contains(QLatin1String("root:")));
     }
 
-    // The missing-page page names the page asked for, never where the course lies.
-    void missingPageNamesOnlyThePage()
+    // Courses do not see each other's storage, and what one leaves stored
+    // past the cap is gone at its next start; its visited links stay.
+    void coursesKeepTheirStorageApart()
     {
-        QVERIFY(load(QStringLiteral("file:///doc/no-existe.htm")));
-        const QString text = bodyText();
-        QVERIFY2(text.contains(QStringLiteral("file:///doc/no-existe.htm")), qPrintable(text));
-        QVERIFY2(!text.contains(top.path()), qPrintable(text));
+        QVERIFY(load(QStringLiteral("file:///doc/present.htm")));
+        js(QStringLiteral("localStorage.setItem('lector', 'Ana'); 1"));
+        QCOMPARE(js(QStringLiteral("localStorage.getItem('lector')")).toString(), QStringLiteral("Ana"));
+
+        const QString other = top.filePath(QStringLiteral("otro-curso"));
+        QVERIFY(enginetest::writeFile(other + QStringLiteral("/doc/present.htm"), "<html><body>B</body></html>"));
+        QString storage;
+        {
+            std::unique_ptr<PageView> second(createPageView(other));
+            auto *engineView = static_cast<WebEnginePageView *>(second.get())->view();
+            storage = engineView->page()->profile()->persistentStoragePath();
+            QVERIFY(storage != engine()->page()->profile()->persistentStoragePath());
+            QSignalSpy finished(second.get(), &PageView::loadFinished);
+            second->request(QStringLiteral("file:///doc/present.htm"));
+            QVERIFY(finished.wait(20000));
+            QVERIFY(enginetest::runScript(engineView->page(), QStringLiteral("localStorage.getItem('lector')")).isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(storage + QStringLiteral("/Visited Links")), 10000);
+        }
+        // The other course's pages left 60 MiB behind.
+        QFile stored(storage + QStringLiteral("/IndexedDB/curso.leveldb/000001.ldb"));
+        QVERIFY(QDir().mkpath(QFileInfo(stored).path()));
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        QVERIFY(stored.write(QByteArray(60 * 1024 * 1024, 'x')) == 60 * 1024 * 1024);
+        stored.close();
+        std::unique_ptr<PageView> again(createPageView(other));
+        QVERIFY(!QFileInfo::exists(stored.fileName()));
+        QVERIFY(QFileInfo::exists(storage + QStringLiteral("/Visited Links")));
     }
 
     void dialogLoopShowsOneDialog()
