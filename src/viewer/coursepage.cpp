@@ -58,6 +58,8 @@ CoursePage::CoursePage(QWebEngineProfile *profile, QWidget *dialogParent)
     , m_dialogParent(dialogParent)
 {
     connect(this, &QWebEnginePage::linkHovered, this, [this](const QString &url) { m_hoveredLink = QUrl(url); });
+    // A link of the page before is not under the pointer in the next one.
+    connect(this, &QWebEnginePage::loadStarted, this, [this] { m_hoveredLink.clear(); });
 }
 
 void CoursePage::noteReaderInput(const QEvent *event)

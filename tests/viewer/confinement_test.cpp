@@ -309,6 +309,7 @@ private slots:
         QTest::newRow("mail keeps address, subject and body")
             << "#correo" << "Abrir" << "mailto:autor@example.org?subject=Hola&body=Texto";
         QTest::newRow("link to a new window") << "#nueva" << "Abrir" << "http://127.0.0.1:%1/nueva";
+        QTest::newRow("web link by Enter") << "enter:#web" << "Abrir" << "http://127.0.0.1:%1/web";
         QTest::newRow("script's click inside the reader's click") << "#nada" << "" << "";
     }
 
@@ -320,7 +321,16 @@ private slots:
         QString asked;
         QFile::remove(opener + QStringLiteral("/abiertos.txt"));
         QVERIFY(load(QStringLiteral("file:///doc/enlaces.htm")));
-        click(selector);
+        if (selector.startsWith(QLatin1String("enter:"))) {
+            // The focus on the link, as Tab brings it, then Enter.
+            selector = selector.mid(6);
+            engine()->focusProxy()->setFocus();
+            js(QStringLiteral("document.querySelector('%1').focus(); 1").arg(selector));
+            QTest::qWait(300);
+            QTest::keyClick(engine()->focusProxy(), Qt::Key_Return);
+        } else {
+            click(selector);
+        }
         if (button.isEmpty()) {
             QTest::qWait(1500);
             QVERIFY(!question());
