@@ -1,5 +1,6 @@
 #include "pagescan.h"
 
+#include "beneathopen.h"
 #include "coursetext.h"
 #include "cp1252.h"
 #include "encodingnotes.h"
@@ -276,9 +277,18 @@ PageInfo scanPage(const QString &file, QByteArrayView bytes)
 
 bool readPage(const QString &path, QByteArray &bytes, QString &error, qint64 maxBytes)
 {
-    // Opened without blocking and checked on the open file: a FIFO or device
-    // put in its place is never read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Opened without blocking, following no link that leaves the page's
+    // folder, and checked on the open file: a FIFO, device or link put in its
+    // place is never read.
+    const int fd = course::openRegularFile(path);
+    if (fd < 0 && (errno == EISDIR || errno == EINVAL)) {
+        error = QStringLiteral("no es un archivo normal");
+        return false;
+    }
+    if (fd < 0 && errno == EXDEV) {
+        error = QStringLiteral("es un enlace que sale de la carpeta del curso");
+        return false;
+    }
     if (fd < 0) {
         error = QStringLiteral("no se puede abrir: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;

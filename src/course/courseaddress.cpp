@@ -1,13 +1,18 @@
 #include "courseaddress.h"
 
+#include "beneathopen.h"
 #include "cp1252.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringConverter>
 #include <QStringList>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavenor {
 
@@ -44,6 +49,33 @@ bool inside(const QString &path, const QString &root)
 CourseAddressResolver::CourseAddressResolver(const QString &courseFolder)
     : m_root(QFileInfo(courseFolder).canonicalFilePath())
 {
+    if (m_root.isEmpty())
+        return;
+    const int fd = ::open(QFile::encodeName(m_root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        m_rootFd = std::shared_ptr<const int>(new int(fd), [](const int *p) {
+            ::close(*p);
+            delete p;
+        });
+}
+
+int CourseAddressResolver::openFile(const CoursePath &file) const
+{
+    if (file.kind != CoursePath::Kind::File || !inside(file.path, m_root) || file.path == m_root) {
+        errno = ENOENT;
+        return -1;
+    }
+    const QString relative = m_root == QLatin1String("/") ? file.path.mid(1) : file.path.mid(m_root.size() + 1);
+    return openRelative(relative);
+}
+
+int CourseAddressResolver::openRelative(const QString &relative) const
+{
+    if (!m_rootFd) {
+        errno = ENOENT;
+        return -1;
+    }
+    return course::openRegularBeneath(*m_rootFd, QFile::encodeName(relative));
 }
 
 QString CourseAddressResolver::decodePercent(const QString &encoded)

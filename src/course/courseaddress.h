@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace tavenor {
 
 // Where a path inside the course leads.
@@ -34,6 +36,16 @@ public:
 
     CoursePath resolve(const QString &encodedPath) const;
 
+    // Opens a file resolve() found (kind File) for reading, relative to the
+    // course folder opened once at construction: following no link (the
+    // resolved path has none), never blocking, only a regular file. A folder
+    // or link swapped in since resolve() makes it fail; -1 with errno then.
+    int openFile(const CoursePath &file) const;
+
+    // Opens `relative` ("doc/a.htm": names inside the course, as written,
+    // case and links not looked at) the same way.
+    int openRelative(const QString &relative) const;
+
     // The names of `encodedPath` as the resolver walks them: %-escapes
     // decoded once, backslashes as separators, "." and ".." applied, joined
     // by "/" without a leading one. Empty with `ok` false when ".." climbs
@@ -46,6 +58,7 @@ public:
 
 private:
     QString m_root;
+    std::shared_ptr<const int> m_rootFd; // the course folder, open since construction
 };
 
 } // namespace tavenor

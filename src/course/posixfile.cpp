@@ -1,6 +1,6 @@
 #include "posixfile.h"
 
-#include <QFile>
+#include "beneathopen.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -23,15 +23,17 @@ bool PosixFile::openForReading(qint64 maxSize)
     m_refusal = Refusal::None;
     m_read = 0;
     m_maxSize = maxSize;
-    const QByteArray name = QFile::encodeName(m_path);
-    // Without O_NONBLOCK, opening a FIFO waits for a writer for ever. Nothing but a regular
-    // file is ever read, so the flag never needs clearing.
-    int fd;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer for ever; only a regular file is
+    // opened, so the flag never needs clearing. A name that leads out of its folder by a link
+    // is refused, and a link swapped in while the file is opened is never followed.
+    const int fd = openRegularFile(m_path);
     if (fd < 0) {
-        m_errno = errno;
+        if (errno == EISDIR)
+            m_refusal = Refusal::Directory;
+        else if (errno == EINVAL || errno == EXDEV) // a link out of the folder is no course file either
+            m_refusal = Refusal::NotRegular; // /dev/zero would never end, a FIFO may never answer
+        else
+            m_errno = errno;
         return false;
     }
     struct stat st;
@@ -40,11 +42,7 @@ bool PosixFile::openForReading(qint64 maxSize)
         ::close(fd);
         return false;
     }
-    if (S_ISDIR(st.st_mode))
-        m_refusal = Refusal::Directory;
-    else if (!S_ISREG(st.st_mode))
-        m_refusal = Refusal::NotRegular; // /dev/zero would never end, a FIFO may never answer
-    else if (st.st_size > maxSize)
+    if (st.st_size > maxSize)
         m_refusal = Refusal::TooLarge;
     if (m_refusal != Refusal::None) {
         ::close(fd);

@@ -18,9 +18,10 @@ public:
 
     // Opens a regular file of at most `maxSize` bytes for reading. False with lastErrno() set
     // when the system's open fails, or with refusal() set when the file is a directory, not a
-    // regular file (a FIFO, a device: opened without blocking and never read), or larger than
-    // `maxSize`. Reading also stops with an error (EFBIG) past `maxSize`, should the file grow.
-    // Other readers may hold the file open at the same time.
+    // regular file (a FIFO, a device: opened without blocking and never read; a link out of the
+    // folder the name is in), or larger than `maxSize`. No link is followed out of that folder,
+    // nor one swapped in while the file is opened (see openRegularFile). Reading also stops
+    // with an error (EFBIG) past `maxSize`, should the file grow. Other readers may hold the file open at the same time.
     bool openForReading(qint64 maxSize);
     void close() override;
     qint64 size() const override;

@@ -2,6 +2,7 @@
 #include "editorwindow.h"
 
 #include "documentcopy.h"
+#include "documentfile.h"
 #include "error.h"
 #include "rtf/rtf.h"
 
@@ -13,7 +14,6 @@
 #include <QSet>
 #include <QMenu>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -62,46 +62,6 @@ std::unique_ptr<QTextDocument> withDefaultsMadeExplicit(const QTextDocument &doc
     }
     cursor.endEditBlock();
     return copy;
-}
-
-// Writes `data` over the existing regular file `path` in place. Returns false,
-// with the file untouched, when it cannot be opened for writing.
-bool writeInPlace(const QString &path, const QByteArray &data)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    if (!file.resize(0) || file.write(data) != data.size() || !file.flush())
-        throw Error(QStringLiteral("Failed to Save Stream"));
-    return true;
-}
-
-// Saves `data` as the file `path`.
-void writeDocumentFile(const QString &path, const QByteArray &data)
-{
-    // The new content goes to a temporary file that replaces the old one only
-    // once it is completely written: a failed save leaves the old file as it was.
-    // Unbuffered, so that a short write (a full disk) is seen here: a buffered
-    // flush can lose it and commit a cut file.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (file.write(data) != data.size() || !file.commit())
-            throw Error(QStringLiteral("Failed to Save Stream"));
-        return;
-    }
-    // The folder takes no new file (read-only, immutable, someone else's),
-    // yet the file itself may be writable: then it is written where it is.
-    if (!writeInPlace(path, data))
-        throw Error(QStringLiteral("Cannot create file %1").arg(path));
 }
 
 // The metric-similar installed face for a font the system lacks, chosen by

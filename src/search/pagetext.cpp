@@ -1,5 +1,6 @@
 #include "pagetext.h"
 
+#include "beneathopen.h"
 #include "coursetext.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 namespace tavenor::search {
@@ -228,8 +230,13 @@ namespace {
 // QIODevice sets that much memory aside for every page, however small.
 QByteArray readHead(const QString &path, qint64 maxBytes, bool *ok)
 {
-    QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
+    // Never blocks on a FIFO put in the page's place, and follows no link
+    // that leads out of the page's folder.
+    const int fd = course::openRegularFile(path);
+    QFile file;
+    const bool opened = fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (fd >= 0 && !opened)
+        ::close(fd);
     if (ok)
         *ok = opened;
     if (!opened)

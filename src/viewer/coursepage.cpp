@@ -2,8 +2,9 @@
 
 #include "courseurls.h"
 
-#include <QDesktopServices>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -14,12 +15,98 @@ namespace {
 
 const QString DialogTitle = QStringLiteral("Mensaje de la página");
 
+// How long after the reader's input a navigation still counts as theirs: the
+// engine starts it a few milliseconds after the event, a busy page later.
+constexpr qint64 GestureMs = 1000;
+
+bool leavesForTheDesktop(const QString &scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+}
+
 } // namespace
+
+// The page a link with a target (or a script's window.open) would open in:
+// it is never shown; its first address goes back to the page that asked.
+class NewWindowCatcher final : public QWebEnginePage {
+public:
+    NewWindowCatcher(QWebEngineProfile *profile, CoursePage *owner)
+        : QWebEnginePage(profile, owner)
+        , m_owner(owner)
+    {
+        QTimer::singleShot(5000, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        if (!isMainFrame || url.scheme() == QLatin1String("about") || m_done)
+            return false;
+        m_done = true;
+        m_owner->newWindowWanted(url);
+        deleteLater();
+        return false;
+    }
+
+private:
+    CoursePage *m_owner;
+    bool m_done = false;
+};
 
 CoursePage::CoursePage(QWebEngineProfile *profile, QWidget *dialogParent)
     : QWebEnginePage(profile, dialogParent)
     , m_dialogParent(dialogParent)
 {
+    connect(this, &QWebEnginePage::linkHovered, this, [this](const QString &url) { m_hoveredLink = QUrl(url); });
+    // A link of the page before is not under the pointer in the next one.
+    connect(this, &QWebEnginePage::loadStarted, this, [this] { m_hoveredLink.clear(); });
+}
+
+void CoursePage::noteReaderInput(const QEvent *event)
+{
+    bool activates = false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto button = static_cast<const QMouseEvent *>(event)->button();
+        activates = button == Qt::LeftButton || button == Qt::MiddleButton;
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent *>(event)->key();
+        activates = key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+    if (!activates)
+        return;
+    m_gestureLink = m_hoveredLink;
+    m_gestureTime.start();
+}
+
+bool CoursePage::takeReaderGesture(const QUrl &url)
+{
+    if (m_prepared || !m_gestureTime.isValid() || m_gestureTime.elapsed() > GestureMs || m_gestureLink.isEmpty())
+        return false;
+    if (url.adjusted(QUrl::NormalizePathSegments) != m_gestureLink.adjusted(QUrl::NormalizePathSegments))
+        return false;
+    // One input, one navigation.
+    m_gestureTime.invalidate();
+    m_gestureLink.clear();
+    return true;
+}
+
+QWebEnginePage *CoursePage::createWindow(WebWindowType)
+{
+    if (m_prepared) {
+        emit spoiled();
+        return nullptr;
+    }
+    return new NewWindowCatcher(profile(), this);
+}
+
+void CoursePage::newWindowWanted(const QUrl &url)
+{
+    if (!takeReaderGesture(url))
+        return;
+    if (leavesForTheDesktop(url.scheme().toLower()))
+        emit externalLinkClicked(url);
+    else if (courseurls::isCourse(url))
+        load(url); // a course page meant for a window of its own is shown here
 }
 
 bool CoursePage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
@@ -31,14 +118,13 @@ bool CoursePage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
         || scheme == QLatin1String("blob"))
         return true;
 
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")) {
-        // Only what the reader clicks leaves for the desktop's browser or mail program.
-        if (type == NavigationTypeLinkClicked) {
-            if (m_prepared)
-                emit spoiled();
-            else
-                QDesktopServices::openUrl(url);
-        }
+    if (leavesForTheDesktop(scheme)) {
+        // The engine calls a script's navigation a link click too: only the
+        // reader's own input on this very link counts.
+        if (m_prepared)
+            emit spoiled();
+        else if (takeReaderGesture(url))
+            emit externalLinkClicked(url);
         return false;
     }
 

@@ -1,12 +1,19 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QUrl>
 #include <QWebEnginePage>
+
+class QEvent;
 
 namespace tavenor {
 
-// The engine page of the viewer. Navigation stays inside the course: web and
-// mail links go to the desktop's own programs, file addresses are mapped into
-// the course or refused. A page's script dialogs cannot trap the reader: after
+// The engine page of the viewer. Navigation stays inside the course: file
+// addresses are mapped into the course or refused, and a web or mail address
+// is offered for the desktop's programs only when the reader's own click or
+// key press, which the view tells this page of, was on that very link a
+// moment before; scripts, timers, frames and synthetic clicks are refused
+// without a word. A page's script dialogs cannot trap the reader: after
 // page's first dialog, further dialogs stay hidden until the reader asks for
 // a page (a page that reloads itself does not count).
 class CoursePage final : public QWebEnginePage {
@@ -22,10 +29,18 @@ public:
     void setPrepared(bool prepared) { m_prepared = prepared; }
     bool isPrepared() const { return m_prepared; }
 
+    // An input event the view on show received from the window system: a
+    // released mouse button or Enter/Space is the reader activating what the
+    // pointer or the focus is on.
+    void noteReaderInput(const QEvent *event);
+
 signals:
     void spoiled();
+    // The reader clicked a web or mail link: ask before it leaves.
+    void externalLinkClicked(const QUrl &url);
 
 protected:
+    QWebEnginePage *createWindow(WebWindowType type) override;
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
     bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
@@ -33,12 +48,21 @@ protected:
                           QString *result) override;
 
 private:
+    friend class NewWindowCatcher;
+    // Where a new window (a link with a target) was asked to go.
+    void newWindowWanted(const QUrl &url);
+    // True once for a navigation to `url` that the reader's last input made.
+    bool takeReaderGesture(const QUrl &url);
+
     // False once the page on show has had its one dialog.
     bool mayShowDialog();
 
     QWidget *m_dialogParent;
     bool m_dialogShown = false;
     bool m_prepared = false;
+    QUrl m_hoveredLink;  // the link under the pointer or focus, as the engine says
+    QUrl m_gestureLink;  // the link the reader's last input activated
+    QElapsedTimer m_gestureTime;
 };
 
 } // namespace tavenor

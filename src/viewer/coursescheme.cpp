@@ -71,12 +71,13 @@ QString refusedHtml(const QString &address)
                         .arg(address.toHtmlEscaped()));
 }
 
-QString missingHtml(const QString &file, const QString &courseFolder)
+// Names the page as it was asked for: where the course lies on the disk is
+// nothing a page of it may learn (it could read our page and send it on).
+QString missingHtml(const QString &address)
 {
     return pageHtml(QStringLiteral("No se encuentra la página"),
-                    QStringLiteral("<p>No se encuentra el archivo <code>%1</code></p>"
-                                   "<p>en la carpeta del curso <code>%2</code>.</p>")
-                        .arg(file.toHtmlEscaped(), courseFolder.toHtmlEscaped()));
+                    QStringLiteral("<p>No se encuentra la página <code>%1</code> en la carpeta del curso.</p>")
+                        .arg(address.toHtmlEscaped()));
 }
 
 } // namespace
@@ -84,7 +85,6 @@ QString missingHtml(const QString &file, const QString &courseFolder)
 CourseSchemeHandler::CourseSchemeHandler(const QString &courseFolder, QObject *parent)
     : QWebEngineUrlSchemeHandler(parent)
     , m_resolver(courseFolder)
-    , m_courseFolder(m_resolver.root().isEmpty() ? courseFolder : m_resolver.root())
 {
 }
 
@@ -118,7 +118,7 @@ void CourseSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
     }
 
     const CoursePath target = m_resolver.resolve(url.path(QUrl::FullyEncoded));
-    if (target.kind == CoursePath::Kind::File && serveFile(job, target.path))
+    if (target.kind == CoursePath::Kind::File && serveFile(job, target))
         return;
     if (!document) {
         job->fail(target.kind == CoursePath::Kind::Missing ? QWebEngineUrlRequestJob::UrlNotFound
@@ -126,13 +126,9 @@ void CourseSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         return;
     }
     switch (target.kind) {
-    case CoursePath::Kind::Missing: {
-        QString shown = target.path;
-        if (shown.startsWith(m_courseFolder + QLatin1Char('/')))
-            shown = shown.mid(m_courseFolder.size() + 1);
-        replyPage(job, missingHtml(shown, m_courseFolder));
+    case CoursePath::Kind::Missing:
+        replyPage(job, missingHtml(courseurls::fromEngine(url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment))));
         return;
-    }
     case CoursePath::Kind::Directory: {
         // The course root with a query is how we show a refused address.
         const QString refused = QUrlQuery(url).queryItemValue(QStringLiteral("fuera"), QUrl::FullyDecoded);
@@ -154,15 +150,17 @@ void CourseSchemeHandler::replyPage(QWebEngineUrlRequestJob *job, const QString 
     job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
 }
 
-bool CourseSchemeHandler::serveFile(QWebEngineUrlRequestJob *job, const QString &path)
+bool CourseSchemeHandler::serveFile(QWebEngineUrlRequestJob *job, const CoursePath &target)
 {
-    // Opened without blocking and checked again on the open file: a FIFO or
-    // device swapped in since the check is never read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Opened beneath the course folder without following links, without
+    // blocking, and checked again on the open file: a link, FIFO or device
+    // swapped in since the address was resolved is never read.
+    const QString &path = target.path;
+    const int fd = m_resolver.openFile(target);
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return false;
     }

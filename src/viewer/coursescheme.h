@@ -27,10 +27,9 @@ public:
 
 private:
     void replyPage(QWebEngineUrlRequestJob *job, const QString &html);
-    bool serveFile(QWebEngineUrlRequestJob *job, const QString &path);
+    bool serveFile(QWebEngineUrlRequestJob *job, const CoursePath &target);
 
     CourseAddressResolver m_resolver;
-    QString m_courseFolder;
 };
 
 } // namespace tavenor

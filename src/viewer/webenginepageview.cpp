@@ -4,13 +4,16 @@
 #include "coursescheme.h"
 #include "courseurls.h"
 #include "error.h"
+#include "externallinks.h"
 #include "findbar.h"
 #include "pagezoom.h"
 #include "hangguard.h"
 #include "pagestack.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -108,7 +111,49 @@ QString defaultStyleScript()
         .arg(css);
 }
 
+// Each course keeps its storage, cookies, cache and visited links in a
+// profile of its own, named after its real folder: one course can never read
+// what another stored, whatever name or link it is opened by.
+QString profileName(const QString &courseFolder)
+{
+    QString real = QFileInfo(courseFolder).canonicalFilePath();
+    if (real.isEmpty())
+        real = QFileInfo(courseFolder).absoluteFilePath();
+    return QStringLiteral("curso-")
+           + QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(real), QCryptographicHash::Sha256).toHex().left(24));
+}
+
 constexpr int PageAnswerMs = 2000;
+// What a course's pages may leave stored from one start to the next.
+constexpr qint64 MaxCourseStorage = 50 * 1024 * 1024;
+
+qint64 folderBytes(const QString &folder)
+{
+    qint64 bytes = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
+}
+
+// A course whose pages stored more than the cap (local storage, IndexedDB,
+// caches, files) loses what they stored; its visited links stay.
+void trimStorage(const QString &profileFolder)
+{
+    if (profileFolder.isEmpty() || folderBytes(profileFolder) <= MaxCourseStorage)
+        return;
+    const QDir folder(profileFolder);
+    for (const QFileInfo &entry : folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() == QLatin1String("Visited Links"))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+}
 constexpr int PrintTimeoutMs = 8000;
 
 QString engineProcessPath()
@@ -174,13 +219,15 @@ PageView *createPageView(const QString &courseFolder, QWidget *parent)
 
 WebEnginePageView::WebEnginePageView(const QString &courseFolder, QWidget *parent)
     : PageView(parent)
-    // A profile of its own on disk: visited links are remembered from one
-    // start to the next in the user's data folder, the cache in the cache folder.
-    , m_profile(new QWebEngineProfile(QStringLiteral("tavenor"), this))
+    // A profile of the course's own on disk: visited links are remembered from
+    // one start to the next in the user's data folder, the cache in the cache folder.
+    , m_profile(new QWebEngineProfile(profileName(courseFolder), this))
     , m_filter(new CourseRequestFilter(this))
     , m_scheme(new CourseSchemeHandler(courseFolder, this))
     , m_zoom(new PageZoom(this))
+    , m_links(new ExternalLinks(this))
 {
+    trimStorage(m_profile->persistentStoragePath());
     m_profile->setUrlRequestInterceptor(m_filter);
     m_profile->installUrlSchemeHandler(courseurls::Scheme, m_scheme);
     // Links are opened by the reader's click, never by a page on its own.
@@ -213,6 +260,10 @@ WebEnginePageView::~WebEnginePageView()
     // The pages must go before the profile they use.
     delete m_stack;
     m_stack = nullptr;
+    const QString storage = m_profile->persistentStoragePath();
+    delete m_profile;
+    m_profile = nullptr;
+    trimStorage(storage);
 }
 
 QWebEngineView *WebEnginePageView::view() const { return m_stack->view(); }
@@ -224,6 +275,8 @@ void WebEnginePageView::setUpView(QWebEngineView *view)
     // The mouse's back and forward buttons walk the history; the engine's
     // widget, which comes later, asks us for its context menu.
     view->installEventFilter(this);
+    if (auto *page = qobject_cast<CoursePage *>(view->page()))
+        connect(page, &CoursePage::externalLinkClicked, m_links, &ExternalLinks::offer);
     if (view->focusProxy())
         hookEngineWidget(view->focusProxy());
 }
@@ -395,6 +448,15 @@ bool WebEnginePageView::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ChildAdded && qobject_cast<QWebEngineView *>(watched)) { // the engine's widget comes later
         if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
             hookEngineWidget(child);
+    }
+    if ((event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress)
+        && watched->property("tavenorHooked").toBool()) {
+        // Input events reach the engine's widget only from the window system:
+        // a page's script cannot make one.
+        if (auto *view = qobject_cast<QWebEngineView *>(watched->parent())) {
+            if (auto *page = qobject_cast<CoursePage *>(view->page()))
+                page->noteReaderInput(event);
+        }
     }
     if (event->type() == QEvent::MouseButtonPress) {
         const auto button = static_cast<QMouseEvent *>(event)->button();

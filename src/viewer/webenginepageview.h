@@ -11,6 +11,7 @@ class QWebEngineProfile;
 namespace tavenor {
 
 class CoursePage;
+class ExternalLinks;
 class FindBar;
 class PageZoom;
 class CourseRequestFilter;
@@ -48,6 +49,7 @@ public:
     // The engine view on show.
     QWebEngineView *view() const;
     PageStack *pages() const { return m_stack; }
+    ExternalLinks *externalLinks() const { return m_links; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -66,6 +68,7 @@ private:
     CourseRequestFilter *m_filter = nullptr;
     CourseSchemeHandler *m_scheme = nullptr;
     PageZoom *m_zoom = nullptr;
+    ExternalLinks *m_links = nullptr;
     PageStack *m_stack = nullptr;
     FindBar *m_findBar = nullptr;
     QList<QMetaObject::Connection> m_pageConnections;

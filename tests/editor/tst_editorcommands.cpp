@@ -104,6 +104,8 @@ private slots:
     void fontsNotInstalledKeepTheirNames();
     void saveInPlaceWhenFolderTakesNoNewFile_data();
     void saveInPlaceWhenFolderTakesNoNewFile();
+    void saveNeverFollowsLinks_data();
+    void saveNeverFollowsLinks();
     void realDialogsFollowLastFolder();
     void printWithoutPrinter();
     void printSubmitsWholeDocument();
@@ -386,6 +388,8 @@ void TestEditorCommands::saveInPlaceWhenFolderTakesNoNewFile_data()
     QTest::newRow("read-only folder, writable file") << "readonly" << true << QString();
     QTest::newRow("immutable folder, existing file") << "immutable" << true << QString();
     QTest::newRow("immutable folder, new file") << "immutable" << false << "Cannot create file %1.";
+    // The new text needs more room than the disk (here: the file size limit) allows.
+    QTest::newRow("read-only folder, disk full") << "readonly-full" << true << "Failed to Save Stream.";
 }
 
 void TestEditorCommands::saveInPlaceWhenFolderTakesNoNewFile()
@@ -408,6 +412,9 @@ void TestEditorCommands::saveInPlaceWhenFolderTakesNoNewFile()
     QVERIFY(QFile::setPermissions(dir.path(), all));
     // An ordinary user cannot add to a read-only folder; root cannot add to an
     // immutable one (chattr +i, which needs root and ext2/3/4 or the like).
+    const bool full = how.endsWith(QLatin1String("-full"));
+    if (full)
+        how.chop(5);
     const bool asUser = how == QLatin1String("readonly") && geteuid() == 0;
     if (how == QLatin1String("readonly")) {
         QVERIFY(QFile::setPermissions(folder, all & ~QFileDevice::WriteOwner));
@@ -419,7 +426,73 @@ void TestEditorCommands::saveInPlaceWhenFolderTakesNoNewFile()
         QFile::setPermissions(folder, all | QFileDevice::WriteOther);
     });
 
-    f.edit()->setPlainText(QStringLiteral("nuevo"));
+    const QByteArray old = fileExists ? readAll(target) : QByteArray();
+    f.edit()->setPlainText(full ? QString(4000, QLatin1Char('n')) : QStringLiteral("nuevo"));
+    f.saveName = target;
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (full)
+            limit = std::make_unique<FileSizeLimit>(1000);
+        if (asUser)
+            QVERIFY(seteuid(65534) == 0);
+        f.run(&TForm3::Action4Execute);
+        if (asUser)
+            QVERIFY(seteuid(0) == 0);
+    }
+
+    QCOMPARE(f.reports.join(u'\n'), message.isEmpty() ? QString() : message.arg(target));
+    if (!fileExists) {
+        QVERIFY(!QFile::exists(target));
+        return;
+    }
+    if (!message.isEmpty()) {
+        // A failed save leaves the old file exactly as it was, and the text in the window.
+        QCOMPARE(readAll(target), old);
+        QCOMPARE(f.text(), QString(4000, QLatin1Char('n')));
+        return;
+    }
+    // Written in place, whole, and nothing else left in the folder.
+    QTextDocument saved;
+    rtf::read(readAll(target), saved);
+    QCOMPARE(saved.toPlainText(), QStringLiteral("nuevo"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("notas.rtf")});
+}
+
+// A note named like a link the folder holds: Save replaces the link with the
+// note and never writes where it points; where the folder takes no new file,
+// the link is refused.
+void TestEditorCommands::saveNeverFollowsLinks_data()
+{
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<QString>("message"); // empty: saved
+    QTest::newRow("writable folder") << true << QString();
+    QTest::newRow("read-only folder") << false << "Cannot create file %1.";
+}
+
+void TestEditorCommands::saveNeverFollowsLinks()
+{
+    QFETCH(bool, folderWritable);
+    QFETCH(QString, message);
+    EditorFixture f;
+    QDir dir(f.folder.path());
+    QVERIFY(dir.mkdir(QStringLiteral("curso")));
+    const QString folder = dir.filePath(QStringLiteral("curso"));
+    const QString outside = dir.filePath(QStringLiteral("bashrc"));
+    const QByteArray shellText = "echo hola\n";
+    writeFile(outside, shellText);
+    QVERIFY(QFile::setPermissions(outside, QFileDevice::Permissions(0x6666)));
+    const QString target = folder + QStringLiteral("/Editor de texto");
+    QVERIFY(QFile::link(outside, target));
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                   | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                   | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(dir.path(), all));
+    if (!folderWritable)
+        QVERIFY(QFile::setPermissions(folder, all & ~QFileDevice::WriteOwner));
+    const auto unlock = qScopeGuard([&] { QFile::setPermissions(folder, all); });
+    const bool asUser = !folderWritable && geteuid() == 0;
+
+    f.edit()->setPlainText(QStringLiteral("mis notas"));
     f.saveName = target;
     if (asUser)
         QVERIFY(seteuid(65534) == 0);
@@ -428,15 +501,11 @@ void TestEditorCommands::saveInPlaceWhenFolderTakesNoNewFile()
         QVERIFY(seteuid(0) == 0);
 
     QCOMPARE(f.reports.join(u'\n'), message.isEmpty() ? QString() : message.arg(target));
-    if (!fileExists) {
-        QVERIFY(!QFile::exists(target));
-        return;
-    }
-    // Written in place, whole, and nothing else left in the folder.
-    QTextDocument saved;
-    rtf::read(readAll(target), saved);
-    QCOMPARE(saved.toPlainText(), QStringLiteral("nuevo"));
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("notas.rtf")});
+    QCOMPARE(readAll(outside), shellText);
+    QCOMPARE(QFileInfo(target).isSymLink(), !folderWritable);
+    if (folderWritable)
+        QCOMPARE(textOf(target), QStringLiteral("mis notas"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
 }
 
 void TestEditorCommands::realDialogsFollowLastFolder()

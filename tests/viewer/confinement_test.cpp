@@ -2,6 +2,7 @@
 // folder can be read, nothing reaches the network or a local port, and the
 // page cannot trap the reader.
 #include "error.h"
+#include "externallinks.h"
 #include "hangguard.h"
 #include "pagestack.h"
 #include "pageview.h"
@@ -9,20 +10,23 @@
 #include "enginetestsupport.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QUdpSocket>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 using namespace tavenor;
@@ -30,15 +34,6 @@ using namespace tavenor;
 namespace {
 const QByteArray Secret = "SECRETO-4711";
 }
-
-// Receives what the viewer hands to the desktop's browser or mail program.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 class ConfinementTest : public QObject {
     Q_OBJECT
@@ -48,7 +43,7 @@ class ConfinementTest : public QObject {
     std::unique_ptr<PageView> view;
     QTcpServer tcp;
     QUdpSocket udp;
-    UrlCatcher catcher;
+    QString opener; // the fake desktop opener's folder
 
     void write(const QString &name, const QByteArray &bytes)
     {
@@ -76,24 +71,55 @@ class ConfinementTest : public QObject {
                                         .arg(selector))
                                      .toList();
         QCOMPARE(box.size(), 2);
-        QTest::mouseClick(engine()->focusProxy(), Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
+        const QPoint at(box[0].toInt(), box[1].toInt());
+        // The pointer comes to the link first, as a hand on a mouse brings it.
+        QTest::mouseMove(engine()->focusProxy(), at - QPoint(3, 3));
+        QTest::mouseMove(engine()->focusProxy(), at);
+        QTest::qWait(300);
+        QTest::mouseClick(engine()->focusProxy(), Qt::LeftButton, {}, at);
+    }
+
+    QMessageBox *question() { return static_cast<WebEnginePageView *>(view.get())->externalLinks()->question(); }
+
+    void answer(QMessageBox *box, const QString &button)
+    {
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == button) {
+                b->click();
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("no button ") + button));
+    }
+
+    // What the fake desktop opener was asked to open, one address a line.
+    QStringList opened()
+    {
+        QFile log(opener + QStringLiteral("/abiertos.txt"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
 private slots:
-    void cleanupTestCase()
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-    }
-
     void initTestCase()
     {
         QVERIFY(tcp.listen(QHostAddress::LocalHost));
         QVERIFY(udp.bind(QHostAddress::LocalHost, 0));
         const QByteArray tcpPort = QByteArray::number(tcp.serverPort());
         const QByteArray udpPort = QByteArray::number(udp.localPort());
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
+        // The desktop's opener is a script of ours that notes each address,
+        // and fails as if no program were installed while "sin-programa" exists.
+        opener = top.filePath(QStringLiteral("bin"));
+        QVERIFY(enginetest::writeFile(opener + QStringLiteral("/xdg-open"),
+                                      "#!/bin/sh\n"
+                                      "here=$(dirname \"$0\")\n"
+                                      "printf '%s\\n' \"$*\" >> \"$here/abiertos.txt\"\n"
+                                      "[ -e \"$here/sin-programa\" ] && exit 3\n"
+                                      "exit 0\n"));
+        QVERIFY(QFile::setPermissions(opener + QStringLiteral("/xdg-open"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        qputenv("PATH", QFile::encodeName(opener) + ':' + qgetenv("PATH"));
 
         // The secret lies beside the course folder; links inside point at it.
         QFile secret(top.filePath(QStringLiteral("secreto.txt")));
@@ -170,8 +196,40 @@ private slots:
               "<html><body style='font-size: 30px'>"
               "<p><a id='archivo' href='file:///etc/passwd'>archivo</a></p>"
               "<p><a id='web' href='http://127.0.0.1:" + tcpPort + "/web'>web</a></p>"
-              "<p><a id='correo' href='mailto:autor@example.org'>correo</a></p>"
+              "<p><a id='correo' href='mailto:autor@example.org?subject=Hola&amp;attach=/etc/passwd"
+              "&amp;cc=otro@example.org&amp;body=Texto'>correo</a></p>"
+              "<p><a id='nueva' href='http://127.0.0.1:" + tcpPort + "/nueva' target='_blank'>nueva</a></p>"
+              "<p id='nada'>nada</p>"
+              "<a id='oculto' href='http://127.0.0.1:" + tcpPort + "/exfil?d=1'></a>"
+              "<script>document.getElementById('nada').addEventListener('click',"
+              " function () { document.getElementById('oculto').click(); });</script>"
               "</body></html>");
+        // Every way a page might leave by itself, with no input at all.
+        const QByteArray out = "http://127.0.0.1:" + tcpPort + "/exfil?d=";
+        write(QStringLiteral("doc/marco.htm"),
+              "<html><body><a id='m' href='" + out + "marco'>m</a><script>"
+              "setTimeout(function () { document.getElementById('m').click(); }, 100);"
+              "setTimeout(function () { top.location = '" + out + "top'; }, 300);"
+              "</script></body></html>");
+        write(QStringLiteral("doc/solo.htm"),
+              "<html><body><a id='a' href='" + out + "a'>a</a>"
+              "<map name='m'><area id='area' shape='rect' coords='0,0,10,10' href='" + out + "area'></map>"
+              "<svg><a id='svg' href='" + out + "svg'><text y='20'>s</text></a></svg>"
+              "<form id='f' action='" + out + "form'><input name='q' value='1'></form>"
+              "<iframe src='marco.htm'></iframe>"
+              "<a id='correo' href='mailto:x@example.org?attach=/etc/passwd'>c</a><script>\n"
+              "setTimeout(function () { document.getElementById('a').click(); }, 100);\n"
+              "setTimeout(function () { document.getElementById('a').dispatchEvent("
+              "new MouseEvent('click', {bubbles: true, cancelable: true})); }, 200);\n"
+              "setTimeout(function () { document.getElementById('area').click(); }, 300);\n"
+              "setTimeout(function () { document.getElementById('svg').dispatchEvent("
+              "new MouseEvent('click', {bubbles: true})); }, 400);\n"
+              "setTimeout(function () { document.getElementById('correo').click(); }, 500);\n"
+              "setTimeout(function () { window.open('" + out + "open'); }, 600);\n"
+              "setTimeout(function () { document.getElementById('f').submit(); }, 700);\n"
+              "var n = 0; var t = setInterval(function () { if (++n > 15) clearInterval(t);"
+              " location.href = '" + out + "timer' + n; }, 100);\n"
+              "</script></body></html>");
         write(QStringLiteral("doc/dialogos.htm"),
               "<html><body><script>"
               "for (var i = 0; i < 50; i++) alert('mensaje ' + i);"
@@ -239,23 +297,142 @@ private slots:
         QVERIFY2(!udp.hasPendingDatagrams(), "a page sent UDP to a local port");
     }
 
-    void linksLeaveOnlyForTheDesktop()
+    // Only the reader's click on a web or mail link offers it, and only what
+    // the reader then opens reaches the desktop's opener.
+    void readerClicksAskFirst_data()
     {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QString>("button"); // the reader's answer; empty: no question
+        QTest::addColumn<QString>("handed"); // what the opener gets (%1: the port)
+        QTest::newRow("web link, opened") << "#web" << "Abrir" << "http://127.0.0.1:%1/web";
+        QTest::newRow("web link, cancelled") << "#web" << "Cancelar" << "";
+        QTest::newRow("mail keeps address, subject and body")
+            << "#correo" << "Abrir" << "mailto:autor@example.org?subject=Hola&body=Texto";
+        QTest::newRow("link to a new window") << "#nueva" << "Abrir" << "http://127.0.0.1:%1/nueva";
+        QTest::newRow("web link by Enter") << "enter:#web" << "Abrir" << "http://127.0.0.1:%1/web";
+        QTest::newRow("script's click inside the reader's click") << "#nada" << "" << "";
+    }
+
+    void readerClicksAskFirst()
+    {
+        QFETCH(QString, selector);
+        QFETCH(QString, button);
+        QFETCH(QString, handed);
+        QString asked;
+        QFile::remove(opener + QStringLiteral("/abiertos.txt"));
         QVERIFY(load(QStringLiteral("file:///doc/enlaces.htm")));
-        click(QStringLiteral("#web"));
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.urls.size(), 1, 5000);
-        QCOMPARE(catcher.urls.first().path(), QStringLiteral("/web"));
-        click(QStringLiteral("#correo"));
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.urls.size(), 2, 5000);
-        QCOMPARE(catcher.urls.last().scheme(), QStringLiteral("mailto"));
+        if (selector.startsWith(QLatin1String("enter:"))) {
+            // The focus on the link, as Tab brings it, then Enter.
+            selector = selector.mid(6);
+            engine()->focusProxy()->setFocus();
+            js(QStringLiteral("document.querySelector('%1').focus(); 1").arg(selector));
+            QTest::qWait(300);
+            QTest::keyClick(engine()->focusProxy(), Qt::Key_Return);
+        } else {
+            click(selector);
+        }
+        if (button.isEmpty()) {
+            QTest::qWait(1500);
+            QVERIFY(!question());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(question(), 5000);
+            QMessageBox *box = question();
+            asked = box->text();
+            QVERIFY(box->textFormat() == Qt::PlainText);
+            // Only one question at a time.
+            click(selector);
+            QTest::qWait(500);
+            QCOMPARE(question(), box);
+            answer(box, button);
+        }
+        const QStringList expected = handed.isEmpty() ? QStringList() : QStringList{handed.arg(tcp.serverPort())};
+        if (!expected.isEmpty()) {
+            QCOMPARE(asked, QStringLiteral("Abrir en el navegador: ") + expected.first());
+            QTRY_COMPARE_WITH_TIMEOUT(opened(), expected, 5000);
+        } else if (!button.isEmpty()) {
+            QVERIFY(asked.startsWith(QStringLiteral("Abrir en el navegador: ")));
+        }
+        QTest::qWait(500);
+        QCOMPARE(opened(), expected);
+        QVERIFY(!question() || !question()->isVisible());
         QCOMPARE(engine()->url().path(), QStringLiteral("/doc/enlaces.htm"));
         QVERIFY(!tcp.hasPendingConnections());
+    }
 
+    // Timers, synthetic clicks, frames, window.open and forms: none is asked
+    // about, none is handed over, and the page stays.
+    void pagesCannotLeaveByThemselves()
+    {
+        QFile::remove(opener + QStringLiteral("/abiertos.txt"));
+        QVERIFY(load(QStringLiteral("file:///doc/solo.htm")));
+        QTest::qWait(3000);
+        QVERIFY(!question());
+        QCOMPARE(opened(), QStringList());
+        QCOMPARE(engine()->url().path(), QStringLiteral("/doc/solo.htm"));
+    }
+
+    void linkNoProgramCanOpenIsTold()
+    {
+        QVERIFY(enginetest::writeFile(opener + QStringLiteral("/sin-programa"), "1"));
+        const auto restore = qScopeGuard([&] { QFile::remove(opener + QStringLiteral("/sin-programa")); });
+        QVERIFY(load(QStringLiteral("file:///doc/enlaces.htm")));
+        click(QStringLiteral("#web"));
+        QTRY_VERIFY_WITH_TIMEOUT(question(), 5000);
+        answer(question(), QStringLiteral("Abrir"));
+        QMessageBox *told = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((told = [] {
+                                     for (QWidget *w : QApplication::topLevelWidgets()) {
+                                         auto *box = qobject_cast<QMessageBox *>(w);
+                                         if (box && box->isVisible() && box->text().startsWith(QStringLiteral("No hay ningún programa")))
+                                             return box;
+                                     }
+                                     return static_cast<QMessageBox *>(nullptr);
+                                 }()),
+                                 5000);
+        QVERIFY(told->text().endsWith(QStringLiteral("/web")));
+        told->accept();
+    }
+
+    void fileLinksStayInTheCourse()
+    {
+        QVERIFY(load(QStringLiteral("file:///doc/enlaces.htm")));
         // A file address outside the course shows our refusal, never the file.
-        QSignalSpy finished(view.get(), &PageView::loadFinished);
         click(QStringLiteral("#archivo"));
         QTRY_VERIFY_WITH_TIMEOUT(bodyText().contains(QStringLiteral("Esta dirección está fuera del curso")), 10000);
         QVERIFY(!bodyText().contains(QLatin1String("root:")));
+    }
+
+    // Courses do not see each other's storage, and what one leaves stored
+    // past the cap is gone at its next start; its visited links stay.
+    void coursesKeepTheirStorageApart()
+    {
+        QVERIFY(load(QStringLiteral("file:///doc/present.htm")));
+        js(QStringLiteral("localStorage.setItem('lector', 'Ana'); 1"));
+        QCOMPARE(js(QStringLiteral("localStorage.getItem('lector')")).toString(), QStringLiteral("Ana"));
+
+        const QString other = top.filePath(QStringLiteral("otro-curso"));
+        QVERIFY(enginetest::writeFile(other + QStringLiteral("/doc/present.htm"), "<html><body>B</body></html>"));
+        QString storage;
+        {
+            std::unique_ptr<PageView> second(createPageView(other));
+            auto *engineView = static_cast<WebEnginePageView *>(second.get())->view();
+            storage = engineView->page()->profile()->persistentStoragePath();
+            QVERIFY(storage != engine()->page()->profile()->persistentStoragePath());
+            QSignalSpy finished(second.get(), &PageView::loadFinished);
+            second->request(QStringLiteral("file:///doc/present.htm"));
+            QVERIFY(finished.wait(20000));
+            QVERIFY(enginetest::runScript(engineView->page(), QStringLiteral("localStorage.getItem('lector')")).isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(storage + QStringLiteral("/Visited Links")), 10000);
+        }
+        // The other course's pages left 60 MiB behind.
+        QFile stored(storage + QStringLiteral("/IndexedDB/curso.leveldb/000001.ldb"));
+        QVERIFY(QDir().mkpath(QFileInfo(stored).path()));
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        QVERIFY(stored.write(QByteArray(60 * 1024 * 1024, 'x')) == 60 * 1024 * 1024);
+        stored.close();
+        std::unique_ptr<PageView> again(createPageView(other));
+        QVERIFY(!QFileInfo::exists(stored.fileName()));
+        QVERIFY(QFileInfo::exists(storage + QStringLiteral("/Visited Links")));
     }
 
     void dialogLoopShowsOneDialog()

@@ -115,12 +115,15 @@ private slots:
         QVERIFY(pdf.startsWith("%PDF-"));
     }
 
-    void missingPageNamesFileAndCourse()
+    // The page asked for is named; where the course lies on the disk is not
+    // (a page of the course could read our page and send it on).
+    void missingPageNamesThePageOnly()
     {
         QVERIFY(load(QStringLiteral("file:///doc/tema9/nada.htm")));
         const QString text = js(QStringLiteral("document.body.innerText")).toString();
-        QVERIFY2(text.contains(QStringLiteral("No se encuentra el archivo doc/tema9/nada.htm")), qPrintable(text));
-        QVERIFY2(text.contains(QFileInfo(course.path()).canonicalFilePath()), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("No se encuentra la página file:///doc/tema9/nada.htm")), qPrintable(text));
+        QVERIFY2(!text.contains(QFileInfo(course.path()).canonicalFilePath()), qPrintable(text));
+        QVERIFY2(!text.contains(course.path()), qPrintable(text));
     }
 
     // Courses written on Windows: backslashes, names in another case, links
