@@ -467,6 +467,7 @@ void TForm1::closeEvent(QCloseEvent *event)
     }
     runHandler([this] { FormClose(); });
     event->accept();
+    Q_EMIT closed();
 }
 
 void TForm1::FormClose()
