@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scriptdialog.h"
+
 #include <QWebEnginePage>
 
 namespace tavenor {
@@ -24,6 +26,8 @@ public:
 
 signals:
     void spoiled();
+    // A script dialog opened (true) or closed: the renderer waits for it meanwhile.
+    void dialogOpen(bool open);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -35,6 +39,7 @@ protected:
 private:
     // False once the page on show has had its one dialog.
     bool mayShowDialog();
+    bool ask(ScriptDialog::Kind kind, const QString &msg, const QString &defaultValue = {}, QString *result = nullptr);
 
     QWidget *m_dialogParent;
     bool m_dialogShown = false;
