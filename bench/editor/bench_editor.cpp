@@ -204,6 +204,28 @@ void BM_LargeBoldDefaults(benchmark::State &state)
 }
 BENCHMARK(BM_LargeBoldDefaults)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The largest documents the editor accepts: 31 MiB of ordinary paragraphs, and one paragraph
+// as long as it may be. Open, then Ctrl+End.
+void BM_AtTheLimits(benchmark::State &state)
+{
+    static LargeDocument *doc[2] = {};
+    const int which = int(state.range(0)) / 2;
+    if (!doc[which]) {
+        const QByteArray rtf = which == 0
+            ? largeRtf(31 * 1024 * 1024)
+            : "{\\rtf1\\ansi " + QByteArray("palabra ").repeated(12500) + "}"; // 100,000 characters
+        doc[which] = new LargeDocument(rtf);
+    }
+    TForm3 &w = *doc[which]->window;
+    if (state.range(0) % 2 == 0)
+        timeOnce(state, [&] { w.Action2Execute(); });
+    else
+        timeOnce(state, [&] { QTest::keyClick(w.richEdit(), Qt::Key_End, Qt::ControlModifier); });
+    state.SetLabel(std::array{"31 MiB: open", "31 MiB: ctrl+end", "longest paragraph: open",
+                              "longest paragraph: ctrl+end"}[state.range(0)]);
+}
+BENCHMARK(BM_AtTheLimits)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_OpenManyFonts(benchmark::State &state)
 {
     LargeDocument doc(manyFontsRtf(int(state.range(0))));

@@ -184,11 +184,11 @@ void OutlineTreeView::expandChaptersUnder(const QModelIndex &index)
     if (!model()->hasChildren(index))
         return;
     scheduleDelayedItemsLayout(); // one layout for many openings, not one each
+    m_expandWork.push_back({index, 0, model()->rowCount(index)});
     if (!isExpanded(index)) {
         m_lastExpanded = index;
         expand(index);
     }
-    m_expandWork.push_back({index, 0, model()->rowCount(index)});
     continueExpanding();
 }
 

@@ -47,14 +47,14 @@ class ClosingEndToEnd : public QObject {
     static QString mainWindowOf(qint64 pid)
     {
         QString window;
-        QTest::qWaitFor([&] {
+        const bool shown = QTest::qWaitFor([&] {
             for (const Window &box : windows(pid, QStringLiteral("Tavenor")))
                 pressKeys(box.id, {QStringLiteral("Return")});
             const QList<Window> main = mainWindows(pid);
             window = main.isEmpty() ? QString() : main.first().id;
             return !window.isEmpty();
         }, 60000);
-        return window;
+        return shown ? window : QString();
     }
 
 private slots:
