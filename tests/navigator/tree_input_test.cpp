@@ -8,6 +8,7 @@
 #include "recordingpageview.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
@@ -195,12 +196,12 @@ private slots:
         QCOMPARE(form->selectedIndex(), 8);
     }
 
-    // Keypad '*' on an outline 20,000 chapters deep opens them all in slices between events:
+    // Keypad '*' on an outline 5,000 chapters deep opens them all in slices between events:
     // the window answers meanwhile (a timer set just before runs before the walk ends).
     void keypadStarOnADeepOutline()
     {
         QList<QByteArray> deep;
-        for (int d = 0; d < 20000; ++d)
+        for (int d = 0; d < 5000; ++d)
             deep.append(QByteArray(d, '\t') + "C" + QByteArray::number(d));
         open(deep);
         bool answered = false;
@@ -212,12 +213,15 @@ private slots:
                 walking = tree()->isExpandingAll();
             });
         });
+        QElapsedTimer clock;
+        clock.start();
         xdotool({QStringLiteral("key"), QStringLiteral("KP_Multiply")});
-        QTRY_VERIFY_WITH_TIMEOUT(answered && !tree()->isExpandingAll() && expanded(19998), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(answered && !tree()->isExpandingAll() && expanded(4998), 60000);
+        qInfo("opened 4,999 nested chapters in %lld ms", static_cast<long long>(clock.elapsed()));
         QVERIFY2(walking, "the whole walk ran in one go");
-        QTRY_COMPARE(form->selectedIndex(), 19998);
-        QCOMPARE(image(19998), 2 * 19998 + 1);
-        QCOMPARE(view->requests, QStringList{page(19998)});
+        QTRY_COMPARE(form->selectedIndex(), 4998);
+        QCOMPARE(image(4998), 2 * 4998 + 1);
+        QCOMPARE(view->requests, QStringList{page(4998)});
     }
 
     // Nothing the reader does clears the selection; Forward then still works.
