@@ -83,6 +83,8 @@ private slots:
         pressKeys(window, {QStringLiteral("alt+c")}); // "&Cerrar"
         QElapsedTimer sinceClose;
         sinceClose.start();
+        // Started as soon as the window has gone, while the first copy may still be finishing.
+        QVERIFY(QTest::qWaitFor([&] { return mainWindows(first.processId()).isEmpty(); }, 20000));
         Program second;
         start(second, course);
         QVERIFY(second.waitForStarted());

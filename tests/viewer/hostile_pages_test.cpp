@@ -96,19 +96,23 @@ private slots:
     {
         QRect shown;
         QRect okButton;
+        QString text;
         QTimer answer;
         connect(&answer, &QTimer::timeout, this, [&] {
             if (auto *dialog = qobject_cast<ScriptDialog *>(QApplication::activeModalWidget())) {
                 shown = dialog->frameGeometry();
                 if (auto *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok))
                     okButton = QRect(ok->mapTo(dialog, QPoint(0, 0)), ok->size());
-                QVERIFY(dialog->text().endsWith(QStringLiteral("línea 99999")));
+                text = dialog->text();
                 dialog->accept();
             }
         });
         answer.start(50);
         QVERIFY(load(QStringLiteral("file:///doc/aviso.htm")));
         QTRY_VERIFY_WITH_TIMEOUT(shown.isValid(), 20000);
+        QVERIFY2(text.startsWith(QStringLiteral("línea 0\nlínea 1\n")), qPrintable(text.left(100)));
+        QVERIFY2(text.count(u'\n') > 1000, // the engine shortens the message to about 10 KB
+                 qPrintable(QString::number(text.count(u'\n'))));
         const QRect screen = QApplication::primaryScreen()->availableGeometry();
         QVERIFY2(shown.height() <= screen.height(), qPrintable(QString::number(shown.height())));
         QVERIFY(okButton.isValid());
