@@ -273,6 +273,7 @@ void TestEditorCommands::openErrors_data()
     const QString tooLong = rtf::tooLongParagraphMessage() + QLatin1Char('.');
     QTest::newRow("one paragraph of 2 MiB") << "parrafo.rtf" << tooLong;
     QTest::newRow("nested groups shown as text") << "grupos.rtf" << tooLong;
+    QTest::newRow("over 4,000,000 characters") << "largo.txt" << rtf::tooLongDocumentMessage() + QLatin1Char('.');
 }
 
 void TestEditorCommands::openErrors()
@@ -292,6 +293,7 @@ void TestEditorCommands::openErrors()
     }
     writeFile(f.path(QStringLiteral("parrafo.rtf")), "{\\rtf1 " + QByteArray(2 * 1024 * 1024, 'a') + "}");
     writeFile(f.path(QStringLiteral("grupos.rtf")), "{\\rtf1 " + QByteArray(1100000, '{'));
+    writeFile(f.path(QStringLiteral("largo.txt")), QByteArray("linea\n").repeated(700000));
     f.edit()->setPlainText(QStringLiteral("se queda"));
     f.openName = QDir(f.folder.path()).absoluteFilePath(name);
     f.run(&TForm3::Action2Execute);

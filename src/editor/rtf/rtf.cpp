@@ -14,8 +14,8 @@ namespace tavenor::rtf {
 
 namespace {
 
-// Refused for its length, not malformed: not read again as plain text.
-class TooLongParagraph final : public Error {
+// Refused for its length (a paragraph or the whole), not malformed: not read again as plain text.
+class TooLongToShow final : public Error {
 public:
     using Error::Error;
 };
@@ -76,11 +76,19 @@ QString tooLongParagraphMessage()
     return QStringLiteral("El documento tiene un párrafo de más de 100.000 caracteres: es demasiado largo para mostrarlo");
 }
 
+QString tooLongDocumentMessage()
+{
+    static_assert(MaxDocumentLength == 4'000'000, "the message names the limit");
+    return QStringLiteral("El documento tiene más de 4.000.000 de caracteres: es demasiado largo para mostrarlo");
+}
+
 void read(const QByteArray &bytes, QTextDocument &document, const FallbackFamily &fallback)
 {
     const ParsedDocument parsed = parse(bytes, fallback);
+    if (parsed.text.size() > MaxDocumentLength)
+        throw TooLongToShow(tooLongDocumentMessage());
     if (longestParagraph(parsed) > MaxParagraphLength)
-        throw TooLongParagraph(tooLongParagraphMessage());
+        throw TooLongToShow(tooLongParagraphMessage());
     build(parsed, document);
 }
 
@@ -92,8 +100,10 @@ bool readPlainText(const QByteArray &bytes, QTextDocument &document)
     // CR LF, lone CR and lone LF each end one paragraph.
     text->replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
     text->replace(u'\r', u'\n');
+    if (text->size() > MaxDocumentLength)
+        throw TooLongToShow(tooLongDocumentMessage());
     if (longestLine(*text) > MaxParagraphLength)
-        throw TooLongParagraph(tooLongParagraphMessage());
+        throw TooLongToShow(tooLongParagraphMessage());
     document.setPlainText(*text);
     document.setModified(false);
     return true;
@@ -104,7 +114,7 @@ void load(const QByteArray &bytes, QTextDocument &document, const FallbackFamily
     try {
         read(bytes, document, fallback);
         return;
-    } catch (const TooLongParagraph &) {
+    } catch (const TooLongToShow &) {
         throw; // RTF read well, and refused
     } catch (const Error &) {
         // Not RTF we can read: the same bytes as plain text, from the start.
