@@ -53,11 +53,13 @@ ScriptDialog::ScriptDialog(Kind kind, const QString &text, QWidget *parent, cons
     const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
     const QFontMetrics metrics(message->font());
-    const qsizetype lines = std::min<qsizetype>(message->document()->blockCount(), 1000);
-    const int textHeight = int(lines + 1) * metrics.lineSpacing();
     const int width = std::min(available.width() * 2 / 3, std::max(360, metrics.averageCharWidth() * 60));
+    // The wrapped text's height, measured on its beginning only: the rest would not be seen.
+    const QString shown = message->toPlainText().left(4000);
+    const int textHeight = metrics.boundingRect(QRect(0, 0, width - 40, 1 << 20), Qt::TextWordWrap, shown).height()
+                         + 2 * metrics.lineSpacing();
     message->setMinimumHeight(std::min(textHeight, available.height() / 2));
-    message->setMaximumHeight(available.height() * 2 / 3);
+    message->setMaximumHeight(std::min(textHeight, available.height() * 2 / 3));
     setMaximumSize(available.size());
     resize(width, std::min(sizeHint().height(), available.height() * 2 / 3));
     if (m_value)
