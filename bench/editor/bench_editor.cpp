@@ -3,7 +3,7 @@
 //            document of N paragraphs (it runs on every caret move)
 //   save:    Save of N paragraphs (attributes made explicit, RTF, safe write)
 //   open:    Open of the file Save wrote
-//   large:   each command on a shown window holding a 10 MB RTF document:
+//   large:   each command on a shown window holding a 6 MB RTF document (near the most text it takes):
 //            open, Ctrl+End, select all (Ctrl+E), save, print (to PDF, the
 //            job not submitted), and open of the 25,000-font document
 //   large, bold defaults: save and print of the same document once the
@@ -89,7 +89,7 @@ void BM_Open(benchmark::State &state)
 }
 BENCHMARK(BM_Open)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// A 10 MB RTF document: paragraphs of runs in three fonts, four colours and
+// A large RTF document: paragraphs of runs in three fonts, four colours and
 // the three styles, as a user's long notes would be.
 QByteArray largeRtf(qsizetype bytes)
 {
@@ -163,7 +163,7 @@ void BM_Large(benchmark::State &state)
 {
     static LargeDocument *doc = nullptr;
     if (!doc)
-        doc = new LargeDocument(largeRtf(10 * 1000 * 1000));
+        doc = new LargeDocument(largeRtf(6 * 1000 * 1000));
     TForm3 &w = *doc->window;
     switch (state.range(0)) {
     case 0: timeOnce(state, [&] { w.Action2Execute(); }); break;
@@ -186,7 +186,7 @@ void BM_LargeBoldDefaults(benchmark::State &state)
 {
     static LargeDocument *doc = nullptr;
     if (!doc) {
-        doc = new LargeDocument(largeRtf(10 * 1000 * 1000));
+        doc = new LargeDocument(largeRtf(6 * 1000 * 1000));
         TForm3 &w = *doc->window;
         w.Action2Execute();
         w.getFont = [](TextAttributes &a) {
@@ -203,6 +203,31 @@ void BM_LargeBoldDefaults(benchmark::State &state)
     state.SetLabel(state.range(0) == 0 ? "save" : "print");
 }
 BENCHMARK(BM_LargeBoldDefaults)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The largest documents the editor accepts: 6 MB of ordinary paragraphs (about 3.7 million
+// characters, below the 4 million it takes), and one paragraph as long as it may be. Open, then
+// Ctrl+End.
+void BM_AtTheLimits(benchmark::State &state)
+{
+    static LargeDocument *doc[2] = {};
+    const int which = int(state.range(0)) / 2;
+    if (!doc[which]) {
+        const QByteArray rtf = which == 0
+            ? largeRtf(6 * 1000 * 1000)
+            : "{\\rtf1\\ansi " + QByteArray("palabra ").repeated(12500) + "}"; // 100,000 characters
+        doc[which] = new LargeDocument(rtf);
+    }
+    TForm3 &w = *doc[which]->window;
+    if (state.range(0) % 2 == 0)
+        timeOnce(state, [&] { w.Action2Execute(); });
+    else
+        timeOnce(state, [&] { QTest::keyClick(w.richEdit(), Qt::Key_End, Qt::ControlModifier); });
+    if (state.range(0) == 0)
+        state.counters["characters"] = double(w.richEdit()->document()->characterCount());
+    state.SetLabel(std::array{"6 MB: open", "6 MB: ctrl+end", "longest paragraph: open",
+                              "longest paragraph: ctrl+end"}[state.range(0)]);
+}
+BENCHMARK(BM_AtTheLimits)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_OpenManyFonts(benchmark::State &state)
 {

@@ -1,4 +1,4 @@
-// RTF throughput on a generated 10 MB document: writing a QTextDocument,
+// RTF throughput on a generated 6 MB document: writing a QTextDocument,
 // parsing, and reading (parse + building the QTextDocument), in MB/s; then
 // reading documents whose every run has a font (or colour) of its own, at
 // 25,000 and 50,000 of them, where the time must grow with the size only. The
@@ -25,7 +25,8 @@
 
 namespace {
 
-constexpr qsizetype kTargetBytes = 10 * 1000 * 1000;
+// Near the most text the editor takes (MaxDocumentLength characters).
+constexpr qsizetype kTargetBytes = 6 * 1000 * 1000;
 
 // Paragraphs of mixed runs: styles, three fonts, colours, sizes, accented
 // Latin (\'hh) and Cyrillic (\uN) text, tabs and line breaks.
@@ -131,8 +132,12 @@ QByteArray manyTablesDocument(int count, bool colours)
         rtf += "}";
     }
     rtf += "\r\n";
-    for (int i = 0; i < count; ++i)
+    // A paragraph every thousand runs: the editor takes no paragraph of over 100,000 characters.
+    for (int i = 0; i < count; ++i) {
         rtf += (colours ? "\\cf" + QByteArray::number(i + 1) : "\\f" + QByteArray::number(i)) + " ab ";
+        if (i % 1000 == 999)
+            rtf += "\\par\r\n";
+    }
     rtf += "\\par}";
     return rtf;
 }

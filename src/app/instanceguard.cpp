@@ -54,11 +54,17 @@ InstanceGuard::InstanceGuard(QString name)
 
 InstanceGuard::~InstanceGuard()
 {
+    release();
+}
+
+void InstanceGuard::release()
+{
     // Closing the server removes its socket file; we still hold the lock
     // here, so no other copy can have put its own socket there.
     m_server.reset();
     if (m_fd >= 0)
         ::close(m_fd);
+    m_fd = -1;
 }
 
 QString InstanceGuard::runtimeDirectory()

@@ -64,6 +64,10 @@ public:
     // runs without the hand-over.
     bool listen(std::function<void()> onRestore);
 
+    // Gives the guard up before the object goes: the lock and the hand-over
+    // server. A later copy then starts as the first one.
+    void release();
+
     const QString &name() const { return m_name; }
     QString lockFilePath() const;
     QString socketPath() const;

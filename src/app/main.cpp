@@ -1,6 +1,7 @@
 // Process entry: the command line, the course folder, one running copy per
 // executable name, the main window, the event loop.
 #include "aboutwindow.h"
+#include "abandonedwork.h"
 #include "commandline.h"
 #include "democourse.h"
 #include "editorwindow.h"
@@ -17,10 +18,12 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <chrono>
 #include <cxxabi.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <typeinfo>
 
 namespace {
@@ -56,6 +59,20 @@ void enterCourseFolder(const tavenor::CommandLine &line)
         throw tavenor::Error(QStringLiteral("The course folder %1 does not exist").arg(folder));
     if (!QDir::setCurrent(folder))
         throw tavenor::Error(QStringLiteral("Cannot open the course folder %1").arg(folder));
+}
+
+// Once the main window has closed, the process ends within this time whatever is still at
+// work (a page being parsed, a renderer that does not answer, a lookup): a window-less copy
+// would keep the next start from showing anything.
+constexpr std::chrono::milliseconds kExitDeadline{1500};
+
+void endWithin(std::chrono::milliseconds deadline)
+{
+    std::thread([deadline] {
+        std::this_thread::sleep_for(deadline);
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }).detach();
 }
 
 } // namespace
@@ -128,6 +145,16 @@ int main(int argc, char *argv[])
 
     // The window deletes itself when closed; the pointer must not do it again.
     tavenor::TForm1 *window = form.release();
-    QObject::connect(window, &QObject::destroyed, &app, [] {});
-    return app.exec();
+    QObject::connect(window, &tavenor::TForm1::closed, &app, [&guard] {
+        // The guard goes with the window: a second start then opens a window of its own
+        // instead of handing over to a copy that is only finishing.
+        guard.release();
+        endWithin(kExitDeadline);
+    });
+    const int code = app.exec();
+    if (tavenor::abandonedWork() > 0) { // still at work: the exit-time clean-up is not safe
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

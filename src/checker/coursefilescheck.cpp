@@ -6,9 +6,12 @@
 #include "error.h"
 #include "outline.h"
 #include "outlinestore.h"
+#include "pagelist.h"
 #include "pagescan.h"
 
 #include <QDir>
+
+#include <algorithm>
 
 namespace tavenor::checker {
 
@@ -69,12 +72,29 @@ void readOutline(const QString &folder, CourseFiles &files)
     }
 }
 
+// The names an outline can reach, and one more to show there are more: a page list of millions
+// of blank lines is kept compact, not as millions of strings.
+void takePageNames(const course::PageList &names, QStringList &out)
+{
+    const qsizetype kept = std::min<qsizetype>(names.size(), qsizetype(course::OutlineStore::kMaxEntries) + 1);
+    if (kept == 0)
+        return;
+    out.reserve(kept);
+    names.forEachFrom(0, [&](qsizetype i, const QByteArray &name) {
+        out.append(course::decodeAs(names.encoding(), name));
+        return i + 1 >= kept;
+    });
+}
+
 void readPageNames(const QString &folder, CourseFiles &files)
 {
+    course::PageList names;
     try {
-        course::loadPages(folder, files.pageNames);
+        course::loadPages(folder, names);
+        takePageNames(names, files.pageNames);
         files.pageListRead = true;
     } catch (const Error &e) {
+        takePageNames(names, files.pageNames); // the names read before the error
         files.problems.push_back({Severity::Error, QStringLiteral("pagelist-unreadable"), kPageList, 0, {},
                                   QStringLiteral("el visor no puede leer la lista de páginas: %1").arg(e.message())});
         return;

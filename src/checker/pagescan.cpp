@@ -4,6 +4,7 @@
 #include "coursetext.h"
 #include "cp1252.h"
 #include "encodingnotes.h"
+#include "htmlbounds.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -70,7 +71,7 @@ constexpr qsizetype kArenaPageLimit = 1024 * 1024;
 
 class ParsedPage {
 public:
-    explicit ParsedPage(const QByteArray &utf8)
+    explicit ParsedPage(QByteArrayView utf8)
     {
         static thread_local Arena arena;
         m_options = kGumboDefaultOptions;
@@ -236,7 +237,14 @@ PageInfo scanPage(const QString &file, QByteArrayView bytes)
     // A page that names its encoding is read in it, mixed or not.
     if (charset.isEmpty())
         page.notes = encodingNotes(file, bytes, LineEnds::Html);
-    const ParsedPage parsed(utf8);
+    // The parser is given what it parses in linear time and frees without deep recursion.
+    const course::HtmlPart part = course::boundedHtmlPart(utf8);
+    if (part.cut)
+        page.notes.push_back({Severity::Note, QStringLiteral("page-read-in-part"), file, 0, {},
+                              QStringLiteral("la página es muy grande o anida demasiados elementos: solo se revisaron "
+                                             "sus primeros %1 bytes")
+                                  .arg(part.length)});
+    const ParsedPage parsed(QByteArrayView(utf8).first(part.length));
 
     bool titleSeen = false;
     bool baseSeen = false;

@@ -48,8 +48,10 @@ void Report::sort()
 }
 
 // Names and texts come from the course: control characters in them could
-// break the one-line-a-problem rule or drive the terminal, so they are shown
-// as escapes.
+// break the one-line-a-problem rule or drive the terminal, and bidirectional
+// controls (U+202A-U+202E, U+2066-U+2069) or line and paragraph separators
+// (U+2028, U+2029) could reorder or split the line the author reads, so they
+// are shown as escapes.
 QString printable(const QString &text)
 {
     QString out;
@@ -58,6 +60,8 @@ QString printable(const QString &text)
         const char16_t u = c.unicode();
         if (u < 0x20 || (u >= 0x7F && u < 0xA0))
             out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
         else
             out += c;
     }

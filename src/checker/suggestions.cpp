@@ -108,6 +108,12 @@ QString Suggestions::nearby(const QString &wanted) const
     const auto files = m_byFolder.constFind(folderOf(folded));
     if (files == m_byFolder.constEnd() || name.isEmpty())
         return {};
+    // Every name of the folder is compared: in a folder of hundreds of thousands of files, for
+    // thousands of wrong names, that would take hours. Such folders get no nearby-name guess
+    // (a name differing only by case or accents is still found, by its folded form).
+    constexpr qsizetype kMostCompared = 5000;
+    if (files->size() > kMostCompared)
+        return {};
     // Short names need a closer match to be a likely typing mistake.
     const int limit = name.size() <= 4 ? 1 : 2;
     QString best;

@@ -1,5 +1,7 @@
 #include "videocheck.h"
 
+#include "avifile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,7 +80,10 @@ Problems checkVideo(const QString &folder)
 {
     const QString path = QDir(folder).filePath(QString::fromLatin1(kVideoFileName));
     const QFileInfo file(path);
-    if (!file.exists()) {
+    switch (course::checkAviFile(path)) {
+    case course::AviFileCheck::Playable:
+        break;
+    case course::AviFileCheck::Missing: {
         // Another case is no help: the viewer opens the name exactly.
         QString message = QStringLiteral("falta el vídeo de presentación");
         const QStringList similar = QDir(folder).entryList({QString::fromLatin1(kVideoFileName)},
@@ -88,16 +93,19 @@ Problems checkVideo(const QString &folder)
                            .arg(similar.first(), QString::fromLatin1(kVideoFileName));
         return {warning(QStringLiteral("video-missing"), message)};
     }
-    if (!file.isFile())
+    case course::AviFileCheck::NotRegular:
         return {warning(QStringLiteral("video-unplayable"), QStringLiteral("no es un archivo normal"))};
-
-    QFile avi(path);
-    if (!avi.open(QIODevice::ReadOnly))
-        return {warning(QStringLiteral("video-unplayable"), QStringLiteral("no se puede leer: %1").arg(avi.errorString()))};
-    const QByteArray head = avi.read(12);
-    avi.close();
-    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVI ")
+    case course::AviFileCheck::Unreadable:
+        return {warning(QStringLiteral("video-unplayable"), QStringLiteral("no se puede leer"))};
+    case course::AviFileCheck::NotAvi:
         return {warning(QStringLiteral("video-unplayable"), QStringLiteral("no es un archivo AVI"))};
+    case course::AviFileCheck::TooLarge:
+        return {warning(QStringLiteral("video-unplayable"),
+                        QStringLiteral("el visor no lo reproduce: tiene %1 bytes, más de 2 GiB").arg(file.size()))};
+    case course::AviFileCheck::HugeChunk:
+        return {warning(QStringLiteral("video-unplayable"),
+                        QStringLiteral("el visor no lo reproduce: su cabecera o su índice son demasiado grandes"))};
+    }
 
     if (!gst_is_initialized())
         gst_init(nullptr, nullptr);

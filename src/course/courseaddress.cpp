@@ -2,6 +2,7 @@
 
 #include "beneathopen.h"
 #include "cp1252.h"
+#include "folderlisting.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,15 +25,10 @@ QString findEntry(const QString &folder, const QString &name, bool &caseInsensit
 {
     if (QFileInfo::exists(folder + QLatin1Char('/') + name) || QFileInfo(folder + QLatin1Char('/') + name).isSymLink())
         return name;
-    const QStringList entries = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
-            caseInsensitive = true;
-            return entry;
-        }
-    }
-    return {};
+    QString entry = caseInsensitiveEntry(folder, name);
+    if (!entry.isEmpty())
+        caseInsensitive = true;
+    return entry;
 }
 
 bool inside(const QString &path, const QString &root)

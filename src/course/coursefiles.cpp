@@ -58,12 +58,21 @@ IndexBuild openIndex(const QString &folder)
             entries.reserve(size_t(std::min<qint64>(file->size() / 32, kMaxReserve)), 0);
         OutlineStream stream(entries, texts);
         QByteArray block(kReadBlock, Qt::Uninitialized);
-        for (;;) {
-            const qint64 got = file->read(block.data(), block.size());
-            if (got < 0)
-                throw Error(cannotOpen(kIndexFileName));
-            if (got == 0 || !stream.feed(QByteArrayView(block.constData(), got)))
-                break;
+        try {
+            for (;;) {
+                const qint64 got = file->read(block.data(), block.size());
+                if (got < 0)
+                    throw Error(cannotOpen(kIndexFileName));
+                if (got == 0 || !stream.feed(QByteArrayView(block.constData(), got)))
+                    break;
+            }
+        } catch (const Error &e) {
+            // An outline too long is refused whole, not shown in part.
+            if (entries.size() >= OutlineStore::kMaxEntries) {
+                entries.clear();
+                entries.trim();
+            }
+            throw;
         }
         stream.finish();
         assignIcons(entries);

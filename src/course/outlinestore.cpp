@@ -8,6 +8,12 @@
 
 namespace tavenor::course {
 
+QString OutlineStore::tooManyEntriesMessage()
+{
+    static_assert(kMaxEntries == 2'000'000, "the message names the limit");
+    return QStringLiteral("El índice del curso (indices.dat) tiene más de 2.000.000 de líneas: no se puede mostrar");
+}
+
 void OutlineStore::clear()
 {
     m_records.clear();
@@ -73,8 +79,8 @@ void OutlineStore::appendAt(int parent, qint64 offset, qsizetype length)
 void OutlineStore::link(int parent, std::uint32_t text)
 {
     const size_t index = m_records.size();
-    if (index >= size_t(INT_MAX))
-        throw Error(QStringLiteral("Outline too large"));
+    if (index >= size_t(kMaxEntries))
+        throw Error(tooManyEntriesMessage());
 
     // A valid parent is on the path to the last entry; the new entry goes one level below it.
     // The path is searched from its end, and what lies below the parent is dropped from it

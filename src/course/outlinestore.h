@@ -35,6 +35,13 @@ struct OutlineEntry {
 // one of its ancestors. Rows, depths, child counts and sibling links follow from that.
 class OutlineStore {
 public:
+    // The most entries an outline may have. Every entry costs the tree view a row of its own
+    // (tens of bytes, blank lines too): a longer outline is refused rather than let the window
+    // run out of memory. The README states the limit.
+    static constexpr int kMaxEntries = 2'000'000;
+    // The error when an outline has more lines than that.
+    static QString tooManyEntriesMessage();
+
     int size() const { return int(m_records.size()); }
     bool isEmpty() const { return m_records.empty(); }
 
@@ -47,7 +54,8 @@ public:
     size_t capacity() const { return m_records.capacity(); }
 
     // Appends an entry under `parent` (-1 for the top level) with the text's bytes as stored in
-    // the file. Throws Error("Invalid outline structure") when `parent` is neither -1 nor the
+    // the file. Throws Error(tooManyEntriesMessage()) past kMaxEntries entries, and
+    // Error("Invalid outline structure") when `parent` is neither -1 nor the
     // last entry or one of its ancestors.
     void append(int parent, QByteArrayView text);
 

@@ -399,7 +399,15 @@ void TForm1::connectTree()
             return; // only chapters open
         const int i = m_outline.absoluteIndex(index);
         runHandler([&] { TreeView1Expanding(i); });
-        runHandler([&] { TreeView1Expanded(i); });
+        // Keypad '*' opens many: only the last one's page is asked for and selected, once.
+        if (!m_tree->isExpandingAll())
+            runHandler([&] { TreeView1Expanded(i); });
+    });
+    connect(m_tree, &OutlineTreeView::expandedAll, this, [this](const QModelIndex &last) {
+        if (last.isValid() && m_outline.hasChildren(last)) {
+            const int i = m_outline.absoluteIndex(last);
+            runHandler([&] { TreeView1Expanded(i); });
+        }
     });
     connect(m_tree, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
         if (!m_outline.hasChildren(index))
@@ -467,6 +475,7 @@ void TForm1::closeEvent(QCloseEvent *event)
     }
     runHandler([this] { FormClose(); });
     event->accept();
+    Q_EMIT closed();
 }
 
 void TForm1::FormClose()

@@ -53,6 +53,11 @@ public:
     // Handler for the hand-over request of a second copy.
     void RestoreInstance();
 
+Q_SIGNALS:
+    // The window has accepted its close: the program is on its way out.
+    void closed();
+
+public:
     // Navigation (navigation.cpp).
     void ShowPage(const QString &name);
     void ReturnToPage(int index);

@@ -1,5 +1,6 @@
 #include "outlinetreeview.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTextDocument>
 #include <QToolTip>
 
@@ -176,21 +178,55 @@ void OutlineTreeView::keyPressEvent(QKeyEvent *event)
 void OutlineTreeView::expandChaptersUnder(const QModelIndex &index)
 {
     // Pre-order, so that each chapter opens after its parent, as the reader
-    // would open them. The chapters are listed first: opening one runs
-    // handlers that may move the selection.
-    QModelIndexList chapters;
-    QModelIndexList pending{index};
-    while (!pending.isEmpty()) {
-        const QModelIndex entry = pending.takeLast();
-        if (!model()->hasChildren(entry))
-            continue;
-        chapters.append(entry);
-        for (int row = model()->rowCount(entry) - 1; row >= 0; --row)
-            pending.append(model()->index(row, 0, entry));
+    // would open them.
+    m_expandWork.clear();
+    m_lastExpanded = QModelIndex();
+    if (!model()->hasChildren(index))
+        return;
+    scheduleDelayedItemsLayout(); // one layout for many openings, not one each
+    m_expandWork.push_back({index, 0, model()->rowCount(index)});
+    if (!isExpanded(index)) {
+        m_lastExpanded = index;
+        expand(index);
     }
-    for (const QModelIndex &chapter : std::as_const(chapters))
-        if (!isExpanded(chapter))
-            expand(chapter);
+    continueExpanding();
+}
+
+void OutlineTreeView::reset()
+{
+    m_expandWork.clear(); // a reloaded outline ends the walk of keypad '*'
+    QTreeView::reset();
+}
+
+void OutlineTreeView::continueExpanding()
+{
+    // A slice of the walk, short enough that input is never held up for long; the rest
+    // follows once the events that came meanwhile (a paint, a key) have been handled.
+    constexpr qint64 kSliceMs = 25;
+    QElapsedTimer slice;
+    slice.start();
+    scheduleDelayedItemsLayout();
+    int steps = 0;
+    while (!m_expandWork.empty()) {
+        if (++steps % 64 == 0 && slice.elapsed() >= kSliceMs) {
+            QTimer::singleShot(0, this, [this] { continueExpanding(); });
+            return;
+        }
+        ExpandCursor &top = m_expandWork.back();
+        if (top.row >= top.count) {
+            m_expandWork.pop_back();
+            continue;
+        }
+        const QModelIndex child = model()->index(top.row++, 0, top.parent);
+        if (!model()->hasChildren(child))
+            continue;
+        if (!isExpanded(child)) {
+            m_lastExpanded = child;
+            expand(child); // its handlers may move the selection; the walk goes on regardless
+        }
+        m_expandWork.push_back({child, 0, model()->rowCount(child)});
+    }
+    emit expandedAll(m_lastExpanded);
 }
 
 void OutlineTreeView::selectClosingChapter(const QModelIndex &chapter)

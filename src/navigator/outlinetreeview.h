@@ -2,6 +2,8 @@
 
 #include <QTreeView>
 
+#include <vector>
+
 namespace tavenor {
 
 // The outline's tree view, with the input rules of the platform tree the
@@ -25,11 +27,19 @@ public:
     // window turns it off again at its next press.
     void takeOverNextClick(bool on);
 
+    // Keypad '*' opens the chapters a few thousand at a time between events, so that the window
+    // keeps answering; `expanded` is emitted for each, and expandedAll once all are open.
+    bool isExpandingAll() const { return !m_expandWork.empty(); }
+
 signals:
     void clickedAnywhere();
     void keyReleased(int key);
+    // Keypad '*' has opened every chapter under its entry; `lastChapter` is the last one opened
+    // (invalid when none was closed).
+    void expandedAll(const QModelIndex &lastChapter);
 
 protected:
+    void reset() override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -43,9 +53,18 @@ protected:
 
 private:
     void expandChaptersUnder(const QModelIndex &index);
+    void continueExpanding();
     void selectClosingChapter(const QModelIndex &chapter);
     bool keyStillDown(quint32 nativeScanCode) const;
 
+    // The walk of keypad '*' in pre-order: per level, the chapter and its next row.
+    struct ExpandCursor {
+        QModelIndex parent;
+        int row;
+        int count;
+    };
+    std::vector<ExpandCursor> m_expandWork;
+    QModelIndex m_lastExpanded;
     bool m_skipPress = false;
     bool m_skipRelease = false;
 };

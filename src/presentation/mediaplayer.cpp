@@ -1,5 +1,6 @@
 #include "mediaplayer.h"
 
+#include "avifile.h"
 #include "error.h"
 #include "videosurface.h"
 
@@ -75,21 +76,24 @@ void MediaPlayer::checkFile(const QString &path) const
         throw Error(QStringLiteral("No media device plays files of type \"%1\"")
                         .arg(ext.isEmpty() ? QStringLiteral("(none)") : ext));
 
-    const QFileInfo info(path);
-    if (!info.exists())
+    // Opened without blocking, and told from its size and chunk headers: a pipe or device
+    // under that name is never read, and a file the media layer would read whole into memory
+    // is never handed to it.
+    switch (course::checkAviFile(path)) {
+    case course::AviFileCheck::Playable:
+        return;
+    case course::AviFileCheck::Missing:
         throw Error(QStringLiteral("The file %1 cannot be found").arg(m_fileName));
-    // A directory, a pipe or a device under that name is refused before
-    // anything reads from it (reading a pipe could block for ever).
-    if (!info.isFile())
+    case course::AviFileCheck::NotRegular:
         throw Error(QStringLiteral("%1 is not a video file").arg(m_fileName));
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("The file %1 cannot be read: %2")
-                        .arg(m_fileName, file.errorString()));
-    const QByteArray head = file.read(12);
-    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVI ")
+    case course::AviFileCheck::Unreadable:
+        throw Error(QStringLiteral("The file %1 cannot be read").arg(m_fileName));
+    case course::AviFileCheck::NotAvi:
         throw Error(QStringLiteral("The file %1 is not an AVI video").arg(m_fileName));
+    case course::AviFileCheck::TooLarge:
+    case course::AviFileCheck::HugeChunk:
+        throw Error(QStringLiteral("The file %1 is too large to play").arg(m_fileName));
+    }
 }
 
 void MediaPlayer::open()

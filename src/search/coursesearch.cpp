@@ -1,9 +1,11 @@
 #include "coursesearch.h"
 
+#include "abandonedwork.h"
 #include "indexbuilder.h"
 #include "indexstore.h"
 #include "searcher.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -15,6 +17,9 @@ namespace tavenor::search {
 namespace {
 // An index that cannot be rebuilt (a full disk, say) is not thrown away at every keystroke.
 constexpr qint64 kDamagedQuietMs = 3000;
+// How long the owner waits for the builder to notice it is cancelled: it checks between pages and
+// between the parts of a page, so this is a page's worth of work on a loaded machine.
+constexpr int kStopWaitMs = 800;
 } // namespace
 
 class CourseSearch::Impl {
@@ -84,7 +89,12 @@ CourseSearch::~CourseSearch()
 {
     d->cancel = true;
     d->thread.quit();
-    d->thread.wait();
+    if (!d->thread.wait(QDeadlineTimer(kStopWaitMs))) {
+        // Never waited on without a bound: the builder keeps what it uses (the flag, the thread)
+        // and is left to the end of the process.
+        ++abandonedWork();
+        (void)d.release();
+    }
 }
 
 QString CourseSearch::defaultIndexRoot()

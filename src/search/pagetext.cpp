@@ -2,16 +2,22 @@
 
 #include "beneathopen.h"
 #include "coursetext.h"
+#include "htmlbounds.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gumbo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
-#include <unistd.h>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavenor::search {
 
@@ -141,6 +147,10 @@ PageTextUtf8 extractPageTextUtf8(QByteArrayView html)
         converted = course::decodeCourseText(html).toUtf8();
         html = converted;
     }
+    // The parser is given what it can parse in linear time: a page nested too deep is read up
+    // to the element that goes too deep.
+    const course::HtmlPart part = course::boundedHtmlPart(html);
+    html = html.first(part.length);
 
     thread_local ParseArena arena;
     struct Release {
@@ -153,6 +163,7 @@ PageTextUtf8 extractPageTextUtf8(QByteArrayView html)
     options.max_errors = 0; // parse errors are not wanted: a messy page costs no more than a clean one
     const GumboOutput *output = gumbo_parse_with_options(&options, html.data(), size_t(html.size()));
     PageTextUtf8 page;
+    page.partial = part.cut;
     QByteArray &title = page.title;
     QByteArray &headings = page.headings;
     QByteArray &body = page.body;
@@ -221,40 +232,71 @@ PageText extractPageText(QByteArrayView html)
     page.title = QString::fromUtf8(utf8.title).simplified();
     page.headings = QString::fromUtf8(utf8.headings).simplified();
     page.body = QString::fromUtf8(utf8.body).simplified();
+    page.partial = utf8.partial;
     return page;
 }
 
 namespace {
 
 // The beginning of a file, in one read into a buffer of its size: asked for `maxBytes` at once,
-// QIODevice sets that much memory aside for every page, however small.
-QByteArray readHead(const QString &path, qint64 maxBytes, bool *ok)
+// QIODevice sets that much memory aside for every page, however small. Opened without blocking
+// and checked on the open file: a FIFO or device put in a page's place is never read, and the
+// index thread never waits on one.
+QByteArray readHead(const QString &path, qint64 maxBytes, bool *ok, bool *cut)
 {
-    // Never blocks on a FIFO put in the page's place, and follows no link
-    // that leads out of the page's folder.
+    *ok = false;
+    *cut = false;
+    // Never blocks on a FIFO put in the page's place, and follows no link that leads out of the
+    // page's folder.
     const int fd = course::openRegularFile(path);
-    QFile file;
-    const bool opened = fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    if (fd >= 0 && !opened)
-        ::close(fd);
-    if (ok)
-        *ok = opened;
-    if (!opened)
+    if (fd < 0)
         return {};
-    const qint64 size = file.size(); // 0 for files that do not tell
-    return file.read(size > 0 ? std::min(size, maxBytes) : maxBytes);
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    *cut = st.st_size > maxBytes;
+    QByteArray bytes(qsizetype(std::min<qint64>(st.st_size, maxBytes)), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    *ok = true;
+    return bytes;
 }
 
 } // namespace
 
 PageTextUtf8 readPageTextUtf8(const QString &path, qint64 maxBytes, bool *ok)
 {
-    return extractPageTextUtf8(readHead(path, maxBytes, ok));
+    bool read = false;
+    bool cut = false;
+    const QByteArray head = readHead(path, maxBytes, &read, &cut);
+    if (ok)
+        *ok = read;
+    PageTextUtf8 page = extractPageTextUtf8(head);
+    page.partial = page.partial || cut;
+    return page;
 }
 
 PageText readPageText(const QString &path, qint64 maxBytes, bool *ok)
 {
-    return extractPageText(readHead(path, maxBytes, ok));
+    bool read = false;
+    bool cut = false;
+    const QByteArray head = readHead(path, maxBytes, &read, &cut);
+    if (ok)
+        *ok = read;
+    PageText page = extractPageText(head);
+    page.partial = page.partial || cut;
+    return page;
 }
 
 } // namespace tavenor::search

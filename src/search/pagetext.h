@@ -12,6 +12,7 @@ struct PageText {
     QString title;
     QString headings;
     QString body;
+    bool partial = false; // only the page's first part was read (too large or nested too deep)
 };
 
 // The same parts as the parser gives them: UTF-8, white space as in the page. What the index
@@ -20,6 +21,7 @@ struct PageTextUtf8 {
     QByteArray title;
     QByteArray headings;
     QByteArray body;
+    bool partial = false;
 };
 
 // Pages are UTF-8 when the whole file is valid UTF-8, else Windows-1252 (pages written on

@@ -2,18 +2,14 @@
 
 #include "courseurls.h"
 
-#include <QInputDialog>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QLabel>
-#include <QMessageBox>
 #include <QTimer>
 
 namespace tavenor {
 
 namespace {
-
-const QString DialogTitle = QStringLiteral("Mensaje de la página");
 
 // How long after the reader's input a navigation still counts as theirs: the
 // engine starts it a few milliseconds after the event, a busy page later.
@@ -151,39 +147,43 @@ bool CoursePage::mayShowDialog()
     return true;
 }
 
-// The page's text is shown as text, never as markup.
+// The page's text is shown as text, never as markup. While a dialog is open the renderer waits
+// for its answer: it is not hung.
+bool CoursePage::ask(ScriptDialog::Kind kind, const QString &msg, const QString &defaultValue, QString *result)
+{
+    ScriptDialog dialog(kind, msg, m_dialogParent, defaultValue);
+    emit dialogOpen(true);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    emit dialogOpen(false);
+    if (accepted && result)
+        *result = dialog.value();
+    return accepted;
+}
+
 void CoursePage::javaScriptAlert(const QUrl &, const QString &msg)
 {
     if (!mayShowDialog())
         return;
-    QMessageBox box(QMessageBox::Information, DialogTitle, msg, QMessageBox::Ok, m_dialogParent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ask(ScriptDialog::Kind::Alert, msg);
 }
 
 bool CoursePage::javaScriptConfirm(const QUrl &, const QString &msg)
 {
+    // The engine asks its question before leaving a page that wants one (beforeunload) through
+    // here, in English: it is asked in Spanish, and "stay" keeps the page.
+    static const QString leaveQuestion = QCoreApplication::translate(
+        "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    const bool leaving = msg == leaveQuestion;
     if (!mayShowDialog())
-        return false;
-    QMessageBox box(QMessageBox::Question, DialogTitle, msg, QMessageBox::Ok | QMessageBox::Cancel, m_dialogParent);
-    box.setTextFormat(Qt::PlainText);
-    return box.exec() == QMessageBox::Ok;
+        return leaving; // the reader asked for another page and gets it
+    return ask(leaving ? ScriptDialog::Kind::Leave : ScriptDialog::Kind::Confirm, msg);
 }
 
 bool CoursePage::javaScriptPrompt(const QUrl &, const QString &msg, const QString &defaultValue, QString *result)
 {
     if (!mayShowDialog())
         return false;
-    QInputDialog dialog(m_dialogParent);
-    dialog.setWindowTitle(DialogTitle);
-    dialog.setLabelText(msg);
-    dialog.setTextValue(defaultValue);
-    if (auto *label = dialog.findChild<QLabel *>())
-        label->setTextFormat(Qt::PlainText);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    *result = dialog.textValue();
-    return true;
+    return ask(ScriptDialog::Kind::Prompt, msg, defaultValue, result);
 }
 
 } // namespace tavenor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scriptdialog.h"
+
 #include <QElapsedTimer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -38,6 +40,8 @@ signals:
     void spoiled();
     // The reader clicked a web or mail link: ask before it leaves.
     void externalLinkClicked(const QUrl &url);
+    // A script dialog opened (true) or closed: the renderer waits for it meanwhile.
+    void dialogOpen(bool open);
 
 protected:
     QWebEnginePage *createWindow(WebWindowType type) override;
@@ -56,6 +60,7 @@ private:
 
     // False once the page on show has had its one dialog.
     bool mayShowDialog();
+    bool ask(ScriptDialog::Kind kind, const QString &msg, const QString &defaultValue = {}, QString *result = nullptr);
 
     QWidget *m_dialogParent;
     bool m_dialogShown = false;

@@ -31,6 +31,8 @@ bool wantsDocument(const QWebEngineUrlRequestJob *job)
 }
 
 constexpr qint64 MaxTranscoded = 16 * 1024 * 1024;
+// Larger course files are refused (the refusal page for a page): the engine would hold them whole.
+constexpr qint64 MaxServed = 64 * 1024 * 1024;
 
 // Text that says nothing of its encoding is read as the course files are:
 // UTF-8 when it is UTF-8, else Windows-1252, the code page of pages written
@@ -160,7 +162,7 @@ bool CourseSchemeHandler::serveFile(QWebEngineUrlRequestJob *job, const CoursePa
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxServed) {
         ::close(fd);
         return false;
     }

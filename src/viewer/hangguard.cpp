@@ -1,5 +1,7 @@
 #include "hangguard.h"
 
+#include "courseurls.h"
+
 #include <QEventLoop>
 #include <QPointer>
 #include <QWebEnginePage>
@@ -30,13 +32,16 @@ HangGuard::HangGuard(QWebEnginePage *page)
     m_pinger.start();
     // A page that finished loading, or a renderer that is gone, owes nothing.
     connect(page, &QWebEnginePage::loadFinished, this, [this] { m_waiting = false; ++m_generation; });
-    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
         m_waiting = false;
         ++m_generation;
         if (m_afterEnd.isValid()) {
             const QUrl url = m_afterEnd;
             m_afterEnd.clear();
             m_page->load(url);
+        } else if (status != QWebEnginePage::NormalTerminationStatus) {
+            showEndedPage();
         }
     });
 }
@@ -57,7 +62,16 @@ void HangGuard::ping()
 
 bool HangGuard::isHung() const
 {
-    return m_waiting && m_asked.elapsed() > HungAfter;
+    return !m_paused && m_waiting && m_asked.elapsed() > HungAfter;
+}
+
+void HangGuard::setPaused(bool paused)
+{
+    m_paused = paused;
+    if (!paused) { // the questions asked meanwhile are not held against it
+        m_waiting = false;
+        ++m_generation;
+    }
 }
 
 bool HangGuard::answers(int waitMs)
@@ -97,6 +111,20 @@ void HangGuard::load(const QUrl &url)
                 endRenderer(url);
         });
     }
+}
+
+void HangGuard::showEndedPage()
+{
+    // A renderer that died by itself (out of memory, a crash) leaves a blank page: the reader
+    // is told, in a fresh renderer; the next entry chosen loads as usual.
+    const QString address = courseurls::fromEngine(m_page->requestedUrl());
+    m_page->setHtml(QStringLiteral(
+        "<!DOCTYPE html><html lang='es'><head><meta charset='utf-8'><title>La página se ha cerrado</title></head>"
+        "<body style='font-family: Arial, sans-serif; font-size: 10pt; margin: 16px'>"
+        "<h3>La página se ha cerrado</h3>"
+        "<p>El visor tuvo que cerrar esta página: se quedó sin memoria o dejó de funcionar.</p>"
+        "<p><code>%1</code></p><p>Elija otra entrada del índice para seguir.</p></body></html>")
+                        .arg(address.left(200).toHtmlEscaped()));
 }
 
 void HangGuard::endRenderer(const QUrl &then)

@@ -11,7 +11,8 @@ namespace tavenor {
 
 // Notices a page whose script never returns (its renderer stops answering)
 // and, when the reader asks for another page, ends that renderer so that the
-// new page loads in a fresh one instead of waiting behind the loop.
+// new page loads in a fresh one instead of waiting behind the loop. A renderer
+// that dies by itself leaves a page saying so.
 class HangGuard final : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +26,9 @@ public:
     // The renderer has left a question unanswered for longer than the limit.
     bool isHung() const;
 
+    // While paused (a script dialog waits for the reader) the renderer is never taken as hung.
+    void setPaused(bool paused);
+
     // Asks the renderer and waits up to `waitMs` for its answer (without
     // taking user input meanwhile).
     bool answers(int waitMs);
@@ -32,11 +36,13 @@ public:
 private:
     void ping();
     void endRenderer(const QUrl &then);
+    void showEndedPage();
 
     QWebEnginePage *m_page;
     QTimer m_pinger;
     QElapsedTimer m_asked;
     bool m_waiting = false;
+    bool m_paused = false;
     QUrl m_afterEnd; // loaded once the ended renderer is gone
     int m_generation = 0;
 };

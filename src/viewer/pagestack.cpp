@@ -78,6 +78,7 @@ std::unique_ptr<PageStack::Slot> PageStack::makeSlot()
     slot->page = new CoursePage(m_profile, slot->view);
     slot->view->setPage(slot->page);
     slot->guard = new HangGuard(slot->page);
+    connect(slot->page, &CoursePage::dialogOpen, slot->guard, &HangGuard::setPaused);
     m_setup(slot->view);
 
     Slot *raw = slot.get();

@@ -349,6 +349,12 @@ void WebEnginePageView::applyDefaults(QWebEngineView *view)
 
 QUrl WebEnginePageView::engineUrl(const QString &address) const
 {
+    // No file's address comes near this length; the engine drops much longer ones (a page-list
+    // entry of megabytes) without a word, so they get the refusal page, naming their beginning.
+    constexpr qsizetype kMaxAddress = 8192;
+    constexpr qsizetype kShownOfLong = 200;
+    if (address.size() > kMaxAddress)
+        return courseurls::refusedPage(address.left(kShownOfLong) + QChar(0x2026));
     QUrl url = courseurls::toEngine(address);
     if (courseurls::isCourse(url)) {
         // Check the name as written, before the engine folds its ".." away.

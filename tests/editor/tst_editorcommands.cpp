@@ -271,6 +271,11 @@ void TestEditorCommands::openErrors_data()
     QTest::newRow("named pipe") << "pipe.rtf" << "Cannot open file %1.";
     QTest::newRow("link to a device") << "zero.rtf" << "Cannot open file %1.";
     QTest::newRow("larger than 32 MiB") << "huge.rtf" << "El documento es demasiado grande (%1)";
+    // Too long to lay out: refused at once, read as RTF or as text.
+    const QString tooLong = rtf::tooLongParagraphMessage() + QLatin1Char('.');
+    QTest::newRow("one paragraph of 2 MiB") << "parrafo.rtf" << tooLong;
+    QTest::newRow("nested groups shown as text") << "grupos.rtf" << tooLong;
+    QTest::newRow("over 4,000,000 characters") << "largo.txt" << rtf::tooLongDocumentMessage() + QLatin1Char('.');
 }
 
 void TestEditorCommands::openErrors()
@@ -288,6 +293,9 @@ void TestEditorCommands::openErrors()
         QVERIFY(huge.write("{\\rtf1 ") == 7);
         QVERIFY(huge.resize(TForm3::MaxDocumentBytes + 1)); // sparse: costs no disk
     }
+    writeFile(f.path(QStringLiteral("parrafo.rtf")), "{\\rtf1 " + QByteArray(2 * 1024 * 1024, 'a') + "}");
+    writeFile(f.path(QStringLiteral("grupos.rtf")), "{\\rtf1 " + QByteArray(1100000, '{'));
+    writeFile(f.path(QStringLiteral("largo.txt")), QByteArray("linea\n").repeated(700000));
     f.edit()->setPlainText(QStringLiteral("se queda"));
     f.openName = QDir(f.folder.path()).absoluteFilePath(name);
     f.run(&TForm3::Action2Execute);

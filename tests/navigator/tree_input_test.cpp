@@ -8,9 +8,11 @@
 #include "recordingpageview.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 using namespace tavenor;
 
@@ -79,10 +81,10 @@ class TreeInputTest : public QObject {
 
     // The shown window over a fresh course, loaded by its first activation,
     // the tree holding the focus and entry 0 selected.
-    void open()
+    void open(const QList<QByteArray> &lines = outline())
     {
         course = std::make_unique<CourseFixture>();
-        course->writeCourse(outline());
+        course->writeCourse(lines);
         view = new RecordingPageView;
         TForm1Parts parts;
         parts.courseFolder = course->path();
@@ -178,8 +180,9 @@ private slots:
         QCOMPARE(image(7), 5);
         for (int leaf : {8, 9})
             QCOMPARE(image(leaf), 8);
-        // Each opening shows its chapter and selects it; no leaf's page.
-        QCOMPARE(view->requests, (QStringList{page(5), page(6), page(7)}));
+        // The last chapter opened is shown and selected, once (opening thousands must not ask
+        // for thousands of pages); no leaf's page.
+        QCOMPARE(view->requests, (QStringList{page(7)}));
         QCOMPARE(form->selectedIndex(), 7);
 
         // On a leaf, neither '*' nor '+' opens anything.
@@ -191,6 +194,34 @@ private slots:
         QVERIFY(!expanded(8));
         QVERIFY(view->requests.isEmpty());
         QCOMPARE(form->selectedIndex(), 8);
+    }
+
+    // Keypad '*' on an outline 5,000 chapters deep opens them all in slices between events:
+    // the window answers meanwhile (a timer set just before runs before the walk ends).
+    void keypadStarOnADeepOutline()
+    {
+        QList<QByteArray> deep;
+        for (int d = 0; d < 5000; ++d)
+            deep.append(QByteArray(d, '\t') + "C" + QByteArray::number(d));
+        open(deep);
+        bool answered = false;
+        bool walking = false;
+        connect(tree(), &QTreeView::expanded, this, [&] {
+            disconnect(tree(), &QTreeView::expanded, this, nullptr);
+            QTimer::singleShot(0, this, [&] {
+                answered = true;
+                walking = tree()->isExpandingAll();
+            });
+        });
+        QElapsedTimer clock;
+        clock.start();
+        xdotool({QStringLiteral("key"), QStringLiteral("KP_Multiply")});
+        QTRY_VERIFY_WITH_TIMEOUT(answered && !tree()->isExpandingAll() && expanded(4998), 60000);
+        qInfo("opened 4,999 nested chapters in %lld ms", static_cast<long long>(clock.elapsed()));
+        QVERIFY2(walking, "the whole walk ran in one go");
+        QTRY_COMPARE(form->selectedIndex(), 4998);
+        QCOMPARE(image(4998), 2 * 4998 + 1);
+        QCOMPARE(view->requests, QStringList{page(4998)});
     }
 
     // Nothing the reader does clears the selection; Forward then still works.

@@ -6,6 +6,7 @@
 #include "hangguard.h"
 #include "pagestack.h"
 #include "pageview.h"
+#include "scriptdialog.h"
 #include "webenginepageview.h"
 #include "enginetestsupport.h"
 
@@ -440,10 +441,9 @@ private slots:
         int dialogs = 0;
         QTimer closer;
         connect(&closer, &QTimer::timeout, this, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            if (auto *box = qobject_cast<ScriptDialog *>(QApplication::activeModalWidget())) {
                 ++dialogs;
-                QVERIFY(box->textFormat() == Qt::PlainText);
-                QTest::keyClick(box, Qt::Key_Return);
+                box->accept();
             }
         });
         closer.start(100);

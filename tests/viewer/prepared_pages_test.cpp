@@ -3,11 +3,11 @@
 #include "courseurls.h"
 #include "pagestack.h"
 #include "pageview.h"
+#include "scriptdialog.h"
 #include "webenginepageview.h"
 #include "enginetestsupport.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -147,7 +147,7 @@ private slots:
         QString shownText;
         QTimer answer;
         connect(&answer, &QTimer::timeout, this, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            if (auto *box = qobject_cast<ScriptDialog *>(QApplication::activeModalWidget())) {
                 shownText = box->text();
                 box->accept();
             }

@@ -7,11 +7,18 @@
 #include <QStringDecoder>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <optional>
 
 namespace tavenor::rtf {
 
 namespace {
+
+// Refused for its length (a paragraph or the whole), not malformed: not read again as plain text.
+class TooLongToShow final : public Error {
+public:
+    using Error::Error;
+};
 
 // The text of a plain-text file, or nothing when the bytes are not text.
 std::optional<QString> decodePlainText(const QByteArray &bytes)
@@ -38,11 +45,51 @@ std::optional<QString> decodePlainText(const QByteArray &bytes)
     return codepage::decodeCp1252(bytes);
 }
 
+qsizetype longestParagraph(const ParsedDocument &parsed)
+{
+    qsizetype longest = 0;
+    for (const auto &paragraph : parsed.paragraphs) {
+        if (paragraph.firstRun < paragraph.endRun)
+            longest = std::max(longest, parsed.runs[paragraph.endRun - 1].end - parsed.runs[paragraph.firstRun].begin);
+    }
+    return longest;
+}
+
+qsizetype longestLine(const QString &text)
+{
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text.at(i) == u'\n') {
+            longest = std::max(longest, i - start);
+            start = i + 1;
+        }
+    }
+    return longest;
+}
+
 } // namespace
+
+QString tooLongParagraphMessage()
+{
+    static_assert(MaxParagraphLength == 100'000, "the message names the limit");
+    return QStringLiteral("El documento tiene un párrafo de más de 100.000 caracteres: es demasiado largo para mostrarlo");
+}
+
+QString tooLongDocumentMessage()
+{
+    static_assert(MaxDocumentLength == 4'000'000, "the message names the limit");
+    return QStringLiteral("El documento tiene más de 4.000.000 de caracteres: es demasiado largo para mostrarlo");
+}
 
 void read(const QByteArray &bytes, QTextDocument &document, const FallbackFamily &fallback)
 {
-    build(parse(bytes, fallback), document);
+    const ParsedDocument parsed = parse(bytes, fallback);
+    if (parsed.text.size() > MaxDocumentLength)
+        throw TooLongToShow(tooLongDocumentMessage());
+    if (longestParagraph(parsed) > MaxParagraphLength)
+        throw TooLongToShow(tooLongParagraphMessage());
+    build(parsed, document);
 }
 
 bool readPlainText(const QByteArray &bytes, QTextDocument &document)
@@ -53,6 +100,10 @@ bool readPlainText(const QByteArray &bytes, QTextDocument &document)
     // CR LF, lone CR and lone LF each end one paragraph.
     text->replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
     text->replace(u'\r', u'\n');
+    if (text->size() > MaxDocumentLength)
+        throw TooLongToShow(tooLongDocumentMessage());
+    if (longestLine(*text) > MaxParagraphLength)
+        throw TooLongToShow(tooLongParagraphMessage());
     document.setPlainText(*text);
     document.setModified(false);
     return true;
@@ -63,6 +114,8 @@ void load(const QByteArray &bytes, QTextDocument &document, const FallbackFamily
     try {
         read(bytes, document, fallback);
         return;
+    } catch (const TooLongToShow &) {
+        throw; // RTF read well, and refused
     } catch (const Error &) {
         // Not RTF we can read: the same bytes as plain text, from the start.
     }

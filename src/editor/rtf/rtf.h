@@ -40,19 +40,33 @@ void read(const QByteArray &bytes, QTextDocument &document, const FallbackFamily
 // Writes `document` as an RTF 1.x document (\ansi\ansicpg1252).
 QByteArray write(const QTextDocument &document);
 
+// The longest paragraph an editor file may have, in characters. Laying out a paragraph costs
+// far more than its length: one of megabytes would hold the window for minutes, so such a file
+// is refused with tooLongParagraphMessage() rather than shown.
+constexpr qsizetype MaxParagraphLength = 100'000;
+QString tooLongParagraphMessage();
+// The most characters an editor file may hold: going to its end lays out all of them, which
+// takes about a second at this length.
+constexpr qsizetype MaxDocumentLength = 4'000'000;
+QString tooLongDocumentMessage();
+
 // Loads an editor file: as RTF first; when the reader reports an error, the
 // same bytes as plain text (readPlainText). Both fail when the bytes are not
 // RTF and hold a NUL byte (binary data, not text); then it throws
 // Error("Failed to Load Stream") and the document is left as it was. A cut-off
 // RTF file (a group other than the outermost left open) is not RTF the reader
-// accepts, so it is shown as plain text, codes and all.
+// accepts, so it is shown as plain text, codes and all. A paragraph longer than
+// MaxParagraphLength, read either way, throws Error(tooLongParagraphMessage()),
+// and more text than MaxDocumentLength Error(tooLongDocumentMessage()); the
+// document is then left as it was.
 void load(const QByteArray &bytes, QTextDocument &document, const FallbackFamily &fallback = {});
 
 // Reads `bytes` as plain text into `document`: a UTF-8 or UTF-16 byte-order
 // mark names the encoding; otherwise UTF-8 when the bytes are valid UTF-8,
 // else Windows-1252. Every CR LF, lone LF and lone CR ends a paragraph.
 // Returns false, leaving the document as it was, when the bytes are not text
-// (they hold a NUL byte outside UTF-16).
+// (they hold a NUL byte outside UTF-16). Throws for text too long to lay out,
+// as load() does.
 bool readPlainText(const QByteArray &bytes, QTextDocument &document);
 
 } // namespace tavenor::rtf

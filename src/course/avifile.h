@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace tavenor::course {
+
+// What the presentation video's file is, told from its size and its RIFF chunk headers alone
+// (a few small reads; the file is never read whole). The media layer reads a file's header
+// chunks and its index whole into memory: a file that would make it hold more than a few dozen
+// megabytes is refused before it is handed over, and so is a file over 2 GiB.
+enum class AviFileCheck {
+    Playable,
+    Missing,      // no such file
+    NotRegular,   // a folder, a FIFO, a device
+    Unreadable,   // cannot be opened or read
+    NotAvi,       // no "RIFF....AVI " head
+    TooLarge,     // over kMaxAviFileSize
+    HugeChunk,    // a header or index chunk too large to hold in memory
+};
+
+inline constexpr qint64 kMaxAviFileSize = qint64(2) * 1024 * 1024 * 1024;
+
+AviFileCheck checkAviFile(const QString &path);
+
+} // namespace tavenor::course
