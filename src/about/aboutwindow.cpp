@@ -1,6 +1,7 @@
 #include "aboutwindow.h"
 
 #include "gradbtn.h"
+#include "gradbtnaccessible.h"
 #include "handler.h"
 
 #include <QFont>
@@ -15,6 +16,7 @@ namespace tavenor {
 TForm2::TForm2(QWidget *parent)
     : QDialog(parent)
 {
+    installGradBtnAccessibility();
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Acerca de .."));
     // A sizeable window with the usual system menu, minimise and maximise boxes.

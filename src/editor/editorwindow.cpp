@@ -1,5 +1,7 @@
 #include "editorwindow.h"
 
+#include "contrast.h"
+#include "editoraccess.h"
 #include "fontdialog.h"
 #include "handler.h"
 #include "printjob.h"
@@ -56,6 +58,7 @@ TForm3::TForm3(const QString &startFolder, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Editor de texto"));
+    installEditorAccessibility();
     setFont(windowFont());
     move(189, 114);
     resize(428, 273);
@@ -71,6 +74,7 @@ TForm3::TForm3(const QString &startFolder, QWidget *parent)
 
     RichEdit1 = new QTextEdit(this);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setAccessibleName(QStringLiteral("Texto"));
     RichEdit1->setAcceptRichText(true);
     RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -274,7 +278,10 @@ QToolButton *TForm3::imageButton(QToolBar *bar, const char *name, int image, con
 {
     auto *button = new QToolButton(bar);
     button->setObjectName(QLatin1String(name));
-    button->setIcon(ImageList1.value(image));
+    button->setIcon(readableIcon(ImageList1.value(image), bar->palette().color(QPalette::Button),
+                                 bar->palette().color(QPalette::ButtonText)));
+    // The hint names the button for a screen reader too.
+    button->setAccessibleName(QString::fromUtf8(hint));
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(imageButtonWidth, imageButtonHeight);
     button->setToolTip(QString::fromUtf8(hint));
@@ -287,9 +294,11 @@ QToolButton *TForm3::imageButton(QToolBar *bar, const char *name, int image, con
 
 void TForm3::buildToolBars()
 {
-    auto toolBar = [this](const char *name) {
+    auto toolBar = [this](const char *name, const QString &title) {
         auto *bar = new QToolBar(ControlBar1);
         bar->setObjectName(QLatin1String(name));
+        bar->setWindowTitle(title);
+        bar->setAccessibleName(title);
         bar->setMovable(true);
         bar->setFloatable(false);
         bar->setAllowedAreas(Qt::TopToolBarArea);
@@ -301,10 +310,15 @@ void TForm3::buildToolBars()
     };
 
     // ToolBar1 stands in for a menu bar: one drop-down button per menu.
-    ToolBar1 = toolBar("ToolBar1");
+    ToolBar1 = toolBar("ToolBar1", QStringLiteral("Menú"));
     ToolBar1->setAutoFillBackground(true);
     QPalette info = ToolBar1->palette();
     info.setColor(QPalette::Window, info.color(QPalette::ToolTipBase));
+    // Captions that could not be read on it (a high-contrast palette) take the tooltip's text colour.
+    const QColor caption = readableOn(info.color(QPalette::Window), info.color(QPalette::ButtonText),
+                                      info.color(QPalette::ToolTipText));
+    info.setColor(QPalette::ButtonText, caption);
+    info.setColor(QPalette::WindowText, caption);
     ToolBar1->setPalette(info);
     auto menuButton = [this](const char *name, QMenu *m) {
         auto *button = new QToolButton(ToolBar1);
@@ -328,7 +342,7 @@ void TForm3::buildToolBars()
     menuButton("ToolButton2", Editar1);
     menuButton("ToolButton3", Formato1);
 
-    ToolBar6 = toolBar("ToolBar6");
+    ToolBar6 = toolBar("ToolBar6", QStringLiteral("Archivo"));
     auto run = [this](QToolButton *button, std::function<void()> handler) {
         connect(button, &QToolButton::clicked, this, guarded([this, handler](bool) {
                     const auto refresh = qScopeGuard([this] { clearStaleHover(); });
@@ -342,7 +356,7 @@ void TForm3::buildToolBars()
     run(imageButton(ToolBar6, "ToolButton12", 4, "Imprimir"), [this] { Action5Execute(); });
     run(imageButton(ToolBar6, "ToolButton14", 5, "Salir"), [this] { Action6Execute(); });
 
-    ToolBar2 = toolBar("ToolBar2");
+    ToolBar2 = toolBar("ToolBar2", QStringLiteral("Edición"));
     run(imageButton(ToolBar2, "ToolButton15", 6, "Deshacer cambios"), [this] { Action8Execute(); });
     bindToAction(imageButton(ToolBar2, "ToolButton17", 8, "Copiar"), EditCopy1);
     bindToAction(imageButton(ToolBar2, "ToolButton18", 9, "Cortar"), EditCut1);
@@ -350,7 +364,7 @@ void TForm3::buildToolBars()
     run(imageButton(ToolBar2, "ToolButton20", 11, "Borrar"), [this] { Action9Execute(); });
     run(imageButton(ToolBar2, "ToolButton22", 12, "Seleccionar todo"), [this] { Action10Execute(); });
 
-    ToolBar3 = toolBar("ToolBar3");
+    ToolBar3 = toolBar("ToolBar3", QStringLiteral("Formato"));
     ToolBar3->setPalette(QApplication::palette());
     auto align = [this](const char *name, int image, const char *hint, int tag) {
         QToolButton *b = imageButton(ToolBar3, name, image, hint);

@@ -1,9 +1,11 @@
 #include "mainwindow.h"
 
 #include "bandstyle.h"
+#include "contrast.h"
 #include "gradientramp.h"
 #include "handler.h"
 #include "jpegimage.h"
+#include "outlinesplitter.h"
 #include "outlinetreeview.h"
 #include "pageview.h"
 #include "speedbutton.h"
@@ -15,7 +17,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QWindow>
@@ -113,6 +114,7 @@ TForm1::TForm1(TForm1Parts parts, QWidget *parent)
     buildClientArea();
     connectTree();
     buildReaderTools();
+    buildKeyboardAccess();
 
     // The viewer's own copy, cut and paste keys are switched off (see eventFilter).
     qApp->installEventFilter(this);
@@ -132,6 +134,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress && watched == static_cast<QObject *>(windowHandle()))
         takeEnteringPress(event);
+    if (keyboardAccessEvent(watched, event))
+        return true;
     // Copy, Cut and Paste belong to the window's disabled standard actions:
     // their keys must not reach the page engine either.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
@@ -162,6 +166,12 @@ void TForm1::buildActions()
     Action4 = make("Action4");
     Action5 = make("Action5");
     Action6 = make("Action6");
+    // What a screen reader calls the picture buttons that run them.
+    Action1->setProperty("spokenName", QStringLiteral("Avanzar"));
+    Action2->setProperty("spokenName", QStringLiteral("Retroceder"));
+    Action3->setProperty("spokenName", QStringLiteral("Imprimir"));
+    Action4->setProperty("spokenName", QStringLiteral("Cerrar"));
+    Action5->setProperty("spokenName", QStringLiteral("Editor"));
     Action6->setShortcut(QKeySequence(Qt::Key_F1));
     Action6->setShortcutContext(Qt::WindowShortcut);
 
@@ -218,7 +228,8 @@ void TForm1::buildMenuBar()
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setWindowTitle(QStringLiteral("ToolBar1"));
+    ToolBar1->setWindowTitle(QStringLiteral("Menú"));
+    ToolBar1->setAccessibleName(QStringLiteral("Barra de menús"));
     ToolBar1->setMovable(true);
     ToolBar1->setFloatable(true);
     ToolBar1->setStyle(m_bandStyle);
@@ -232,6 +243,12 @@ void TForm1::buildMenuBar()
     // The system's tooltip colour, not the hint colour this window gives the application.
     yellow.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::ToolTipBase));
     yellow.setColor(QPalette::Button, yellow.color(QPalette::Window));
+    // The captions stay in the button text colour unless it cannot be read on
+    // that background (a high-contrast palette): then the tooltip's text colour.
+    const QColor caption = readableOn(yellow.color(QPalette::Window), yellow.color(QPalette::ButtonText),
+                                      QGuiApplication::palette().color(QPalette::ToolTipText));
+    yellow.setColor(QPalette::ButtonText, caption);
+    yellow.setColor(QPalette::WindowText, caption);
     ToolBar1->setPalette(yellow);
 
     auto button = [this](const char *name, const QString &text, QMenu *menu) {
@@ -274,7 +291,8 @@ void TForm1::buildNavigationBar()
 {
     ToolBar2 = new QToolBar(this);
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    ToolBar2->setWindowTitle(QStringLiteral("ToolBar2"));
+    ToolBar2->setWindowTitle(QStringLiteral("Navegación"));
+    ToolBar2->setAccessibleName(QStringLiteral("Barra de navegación"));
     ToolBar2->setMovable(true);
     ToolBar2->setFloatable(true);
     ToolBar2->setStyle(m_bandStyle);
@@ -297,6 +315,7 @@ void TForm1::buildNavigationBar()
     auto speed = [panel](const char *name, int left, QAction *action, const QIcon &icon, QSize iconSize) {
         auto *b = new SpeedButton(panel);
         b->setObjectName(QLatin1String(name));
+        b->setAccessibleName(action->property("spokenName").toString());
         b->setGeometry(left, 0, 33, 22);
         b->setIcon(icon);
         b->setIconSize(iconSize);
@@ -346,21 +365,19 @@ void TForm1::placeBands()
 
 void TForm1::buildClientArea()
 {
-    auto *central = new QWidget(this);
-    auto *layout = new QHBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *central = new OutlineSplitter(this);
 
     m_tree = new OutlineTreeView(central);
     m_tree->setObjectName(QStringLiteral("TreeView1"));
-    m_tree->setFixedWidth(193);
+    m_tree->setAccessibleName(QStringLiteral("Índice del curso"));
     m_outline.setImages(treeImages(), blankTreeImage());
     m_tree->setModel(&m_outline);
-    layout->addWidget(m_tree);
+    central->addWidget(m_tree);
 
-    m_view->setParent(central);
     m_view->setObjectName(QStringLiteral("HTML1"));
-    layout->addWidget(m_view, 1);
+    m_view->setAccessibleName(QStringLiteral("Página"));
+    central->addWidget(m_view);
+    central->restoreOutlineWidth();
     setCentralWidget(central);
     setTabOrder(m_tree, m_view);
     m_tree->setFocus(); // first in tab order: it takes the focus when the window is activated
@@ -410,7 +427,8 @@ void TForm1::connectTree()
 
 void TForm1::FormCreate()
 {
-    m_view->request(QStringLiteral("file:///doc/present.htm"));
+    m_pageOnShow = QStringLiteral("file:///doc/present.htm");
+    m_view->request(m_pageOnShow);
     QPalette hints = QToolTip::palette();
     hints.setColor(QPalette::ToolTipBase, Teal);
     QToolTip::setPalette(hints);

@@ -31,7 +31,8 @@ int TForm1::selectedIndex() const
 
 void TForm1::ShowPage(const QString &name)
 {
-    m_view->request(PagePrefix + name);
+    m_pageOnShow = PagePrefix + name;
+    m_view->request(m_pageOnShow);
 }
 
 void TForm1::showPageOf(int index)
@@ -136,12 +137,17 @@ void TForm1::TreeView1Expanded(int index)
     selectEntry(index);
 }
 
+// After the reload the reader's place is kept: the entry of the page on
+// show is selected (revealed, no page requested), the one selected before
+// if it still names that page; entry 0 when no entry names it.
 void TForm1::TreeView1Enter()
 {
+    const int before = selectedIndex();
     LoadIndex();
     LoadPages();
     QCoreApplication::processEvents();
-    selectEntry(0);
+    const int onShow = entryOfPage(m_pageOnShow, before);
+    selectEntry(onShow >= 0 ? onShow : 0);
 }
 
 void TForm1::Action1Execute()

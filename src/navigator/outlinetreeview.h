@@ -37,17 +37,20 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
 
 private:
     void expandChaptersUnder(const QModelIndex &index);
+    void showInactiveSelection();
     void selectClosingChapter(const QModelIndex &chapter);
     bool keyStillDown(quint32 nativeScanCode) const;
 
     bool m_skipPress = false;
     bool m_skipRelease = false;
+    bool m_settingPalette = false;
 };
 
 } // namespace tavenor
