@@ -158,6 +158,11 @@ void preparePageEngine()
     // such a helper starts on its own instead. About 8 MiB.
     if (!flags.contains("--no-unsandboxed-zygote"))
         flags += " --no-unsandboxed-zygote";
+    // Screen readers read the page itself: its headings, links and text. The
+    // engine builds that tree only when told to, so it is on unless switched
+    // off explicitly.
+    if (!flags.contains("renderer-accessibility"))
+        flags += " --force-renderer-accessibility";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
 

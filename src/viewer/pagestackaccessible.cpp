@@ -1,0 +1,71 @@
+#include "pagestackaccessible.h"
+
+#include "pagestack.h"
+
+#include <QAccessibleWidget>
+#include <QWebEngineView>
+
+namespace tavenor {
+
+namespace {
+
+// The stack's children as a reader meets them: the view on show and any
+// other visible control, never a view that holds a prepared page.
+class PageStackAccessible final : public QAccessibleWidget {
+public:
+    explicit PageStackAccessible(PageStack *stack)
+        : QAccessibleWidget(stack, QAccessible::Grouping)
+    {
+    }
+
+    int childCount() const override { return int(children().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> list = children();
+        return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list.at(index)) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || !child->object() || !child->object()->isWidgetType())
+            return -1;
+        return int(children().indexOf(static_cast<QWidget *>(child->object())));
+    }
+
+private:
+    QList<QWidget *> children() const
+    {
+        auto *stack = static_cast<PageStack *>(widget());
+        QList<QWidget *> list;
+        for (QObject *o : stack->children()) {
+            auto *w = qobject_cast<QWidget *>(o);
+            if (!w || w->isWindow())
+                continue;
+            if (qobject_cast<QWebEngineView *>(w) && w != stack->view())
+                continue;
+            list.append(w);
+        }
+        return list;
+    }
+};
+
+QAccessibleInterface *pageStackFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("tavenor::PageStack") && object && object->isWidgetType())
+        return new PageStackAccessible(static_cast<PageStack *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void installPageStackAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(pageStackFactory);
+        return true;
+    }();
+    Q_UNUSED(installed)
+}
+
+} // namespace tavenor
