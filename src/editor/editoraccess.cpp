@@ -3,6 +3,7 @@
 #include "contrast.h"
 
 #include <QAccessibleWidget>
+#include <QWidget>
 #include <QImage>
 #include <QPixmap>
 

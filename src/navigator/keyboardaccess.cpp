@@ -71,7 +71,7 @@ bool TForm1::keyboardAccessEvent(QObject *watched, QEvent *event)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || !isActiveWindow() && !qobject_cast<QMenu *>(widget))
+    if (!widget || (!isActiveWindow() && !qobject_cast<QMenu *>(widget)))
         return false;
 
     // Left and Right in a dropped-down menu of the menu tool bar go to the neighbouring menu.

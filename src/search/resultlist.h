@@ -8,7 +8,6 @@ namespace tavenor::search {
 // moves to it in the list, not each time typing in the search field fills
 // the list anew and puts its first result current.
 class ResultList final : public QListView {
-    Q_OBJECT
 public:
     using QListView::QListView;
 

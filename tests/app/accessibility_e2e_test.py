@@ -1,0 +1,335 @@
+#!/usr/bin/env python3
+"""The real program as readers who cannot use a mouse or a screen meet it.
+
+Run under an X server of its own and a D-Bus session of its own
+(xvfb-run ... dbus-run-session -- python3 THIS TAVENOR_EXE COURSE_FOLDER):
+the accessibility tree is read through AT-SPI, keys are real XTest keys
+(xdotool), and colours are read from the screen's pixels.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import pyatspi
+
+# Qt's roles for a button with a drop-down menu and for a tree view.
+MENU_BUTTON_ROLE = pyatspi.ROLE_PUSH_BUTTON
+TREE_ROLE = pyatspi.ROLE_TREE
+
+EXE = sys.argv[1] if len(sys.argv) > 1 else ""
+COURSE = sys.argv[2] if len(sys.argv) > 2 else ""
+
+
+def wait_for(check, timeout=30.0, step=0.2):
+    end = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(step)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
+
+
+def keys(*names):
+    xdotool("key", "--clearmodifiers", "--delay", "60", *names)
+    time.sleep(0.4)
+
+
+def walk(node, depth=0, limit=60):
+    """Every accessible below `node` (itself first)."""
+    if node is None or depth > limit:
+        return
+    yield node
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        yield from walk(child, depth + 1, limit)
+
+
+def window_width(wid):
+    geometry = xdotool("getwindowgeometry", wid)
+    try:
+        return int(geometry.split("Geometry: ")[1].split("x")[0])
+    except (IndexError, ValueError):
+        return 0
+
+
+def actions(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def find(root, role, name=None):
+    for node in walk(root):
+        try:
+            if node.getRole() == role and (name is None or node.name == name):
+                return node
+        except Exception:
+            continue
+    return None
+
+
+def find_all(root, role):
+    found = []
+    for node in walk(root):
+        try:
+            if node.getRole() == role:
+                found.append(node)
+        except Exception:
+            continue
+    return found
+
+
+class Program:
+    """The program on a copy of the demo course, with its own runtime and settings folders."""
+
+    def __init__(self, extra_env=None):
+        self.scratch = tempfile.mkdtemp(prefix="tavenor-a11y-")
+        self.course = os.path.join(self.scratch, "course")
+        shutil.copytree(COURSE, self.course)
+        os.remove(os.path.join(self.course, "Present.avi"))  # no presentation to sit through
+        runtime = os.path.join(self.scratch, "runtime")
+        os.mkdir(runtime, 0o700)
+        env = dict(os.environ)
+        env.update({
+            "XDG_RUNTIME_DIR": runtime,
+            "XDG_CONFIG_HOME": os.path.join(self.scratch, "config"),
+            "HOME": self.scratch,
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_ACCESSIBILITY": "1",
+        })
+        env.update(extra_env or {})
+        self.process = subprocess.Popen([EXE], cwd=self.course, env=env, start_new_session=True,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = None
+
+    def start(self):
+        """Answers the missing-video notice and waits for the main window."""
+        def main_window():
+            for wid in xdotool("search", "--onlyvisible", "--pid", str(self.process.pid), "--name", ".").split():
+                title = xdotool("getwindowname", wid)
+                if title == "Tavenor":  # the notice of the missing video
+                    xdotool("windowfocus", "--sync", wid)
+                    xdotool("key", "Return")
+                elif title == "ORVANEL" and window_width(wid) > 500:
+                    return wid
+            return None
+        self.window = wait_for(main_window, 60)
+        if not self.window:
+            raise AssertionError("no main window")
+        xdotool("windowfocus", "--sync", self.window)
+        self.app = wait_for(self.find_app, 30)
+        if self.app is None:
+            raise AssertionError("the program is not on the accessibility bus")
+        return self
+
+    def find_app(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            try:
+                if app is not None and app.get_process_id() == self.process.pid:
+                    return app
+            except Exception:
+                continue
+        return None
+
+    def frame(self, title):
+        for node in walk(self.app, limit=1):
+            if node.name == title and node.getRole() in (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_WINDOW):
+                return node
+        return None
+
+    def stop(self):
+        try:
+            os.killpg(self.process.pid, 9)
+        except ProcessLookupError:
+            pass
+        self.process.wait(10)
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+
+def describe(node):
+    return "%s %r %s" % (node.getRoleName(), node.name, actions(node))
+
+
+class ScreenReader(unittest.TestCase):
+    """Each window's controls as a screen reader gets them: role, name, action."""
+
+    # (window reached by, role, name, action the control must offer)
+    CONTROLS = [
+        ("main", pyatspi.ROLE_PUSH_BUTTON, "Retroceder", "Press"),
+        ("main", pyatspi.ROLE_PUSH_BUTTON, "Avanzar", "Press"),
+        ("main", pyatspi.ROLE_PUSH_BUTTON, "Editor", "Press"),
+        ("main", pyatspi.ROLE_PUSH_BUTTON, "Imprimir", "Press"),
+        ("main", pyatspi.ROLE_PUSH_BUTTON, "Cerrar", "Press"),
+        ("main", pyatspi.ROLE_TOOL_BAR, "Barra de menús", None),
+        ("main", pyatspi.ROLE_TOOL_BAR, "Barra de navegación", None),
+        ("main", MENU_BUTTON_ROLE, "Archivo", "Press"),
+        ("main", MENU_BUTTON_ROLE, "Ir a..", "Press"),
+        ("main", MENU_BUTTON_ROLE, "Editor", "Press"),
+        ("main", TREE_ROLE, "Índice del curso", None),
+        ("find", pyatspi.ROLE_TEXT, "Buscar en la página", None),
+        ("about", pyatspi.ROLE_PUSH_BUTTON, "Aceptar", "Press"),
+        ("editor", pyatspi.ROLE_PUSH_BUTTON, "Nuevo Archivo", "Press"),
+        ("editor", pyatspi.ROLE_PUSH_BUTTON, "Negrita", "Press"),
+        ("editor", pyatspi.ROLE_PUSH_BUTTON, "Cambiar fuente", "Press"),
+        ("editor", MENU_BUTTON_ROLE, "Formato", "Press"),
+        ("editor", pyatspi.ROLE_TEXT, "Texto", None),
+        ("search", pyatspi.ROLE_TEXT, "Buscar en el curso", None),
+        ("search", pyatspi.ROLE_LIST, "Resultados", None),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.program = Program().start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.stop()
+
+    def check_controls(self, kind, root):
+        self.assertIsNotNone(root, kind)
+        for reached, role, name, action in self.CONTROLS:
+            if reached != kind:
+                continue
+            with self.subTest(window=kind, name=name):
+                found = [n for n in walk(root) if n.name == name and n.getRole() == role]
+                self.assertTrue(found, "no %s %r in %s:\n%s" % (pyatspi.Role(role).value_nick, name, kind,
+                                                               "\n".join(describe(n) for n in walk(root) if n.name)))
+                if action:
+                    self.assertTrue(any(action in actions(n) for n in found), [describe(n) for n in found])
+
+    def test_main_window_and_find_bar(self):
+        main = self.program.frame("ORVANEL")
+        self.check_controls("main", main)
+        keys("ctrl+f")
+        self.check_controls("find", main)
+        keys("Escape")
+
+    def test_about_window(self):
+        xdotool("windowfocus", "--sync", self.program.window)
+        keys("F1")
+        about = wait_for(lambda: self.program.frame("Acerca de .."), 10)
+        self.check_controls("about", about)
+        button = find(about, pyatspi.ROLE_PUSH_BUTTON, "Aceptar")
+        states = button.getState()
+        self.assertTrue(states.contains(pyatspi.STATE_FOCUSABLE))
+        self.assertTrue(wait_for(lambda: button.getState().contains(pyatspi.STATE_FOCUSED), 5))
+        keys("Return")  # Enter on its button closes it, as before
+        self.assertTrue(wait_for(lambda: self.program.frame("Acerca de ..") is None
+                                 or not self.program.frame("Acerca de ..").getState().contains(pyatspi.STATE_SHOWING), 10))
+
+    def test_editor_window(self):
+        main = self.program.frame("ORVANEL")
+        editor_button = [n for n in walk(main) if n.name == "Editor" and n.getRole() == pyatspi.ROLE_PUSH_BUTTON][0]
+        editor_button.queryAction().doAction(actions(editor_button).index("Press"))
+        editor = wait_for(lambda: self.program.frame("Editor de texto"), 15)
+        self.assertIsNotNone(editor)
+        self.assertIn(editor.getRole(), (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW))
+        self.check_controls("editor", editor)
+        wid = xdotool("search", "--onlyvisible", "--name", "^Editor de texto$").split()[0]
+        xdotool("windowclose", wid)
+        self.assertTrue(wait_for(lambda: self.program.frame("Editor de texto") is None, 10))
+
+    def test_page_is_one_document_with_headings_and_links(self):
+        main = self.program.frame("ORVANEL")
+        xdotool("windowfocus", "--sync", self.program.window)
+        keys("Home", "Up")  # the first entry's page; its neighbours are then prepared out of sight
+        time.sleep(4)
+
+        def document():
+            docs = find_all(self.program.app, pyatspi.ROLE_DOCUMENT_WEB)
+            return docs if docs and find_all(docs[0], pyatspi.ROLE_HEADING) else None
+        docs = wait_for(document, 20)
+        self.assertIsNotNone(docs, "no page document with headings")
+        self.assertEqual(len(docs), 1)
+        headings = [h.name for h in find_all(docs[0], pyatspi.ROLE_HEADING)]
+        links = [link.name for link in find_all(docs[0], pyatspi.ROLE_LINK)]
+        self.assertIn("Introducción a la astronomía", headings)
+        self.assertIn("¿Qué es la astronomía?", links)
+        self.assertIsNotNone(find(main, pyatspi.ROLE_DOCUMENT_WEB))
+
+    def test_search_results_are_plain_text(self):
+        xdotool("windowfocus", "--sync", self.program.window)
+        keys("ctrl+shift+f")
+        search = wait_for(lambda: self.program.frame("Buscar en el curso"), 15)
+        self.check_controls("search", search)
+        xdotool("type", "--delay", "80", "Luna")
+        results = find(search, pyatspi.ROLE_LIST, "Resultados")
+        items = wait_for(lambda: [n.name for n in walk(results) if n is not results and n.name], 30)
+        self.assertTrue(items)
+        self.assertTrue(all("<" not in name and "&lt;" not in name for name in items), items)
+        self.assertTrue(any(name.startswith("La Luna") for name in items), items)
+        keys("Escape")
+
+
+def selected_entries(tree):
+    return [n.name for n in walk(tree, limit=3)
+            if n is not tree and n.getState().contains(pyatspi.STATE_SELECTED)]
+
+
+def print_jobs():
+    out = subprocess.run(["lpstat", "-W", "all", "-o", "PDF"], capture_output=True, text=True).stdout
+    return len(out.splitlines())
+
+
+class KeyboardOnly(unittest.TestCase):
+    """The main tasks with real keys only."""
+
+    def setUp(self):
+        self.program = Program().start()
+        self.main = self.program.frame("ORVANEL")
+        self.tree = find(self.main, TREE_ROLE, "Índice del curso")
+        xdotool("windowfocus", "--sync", self.program.window)
+
+    def tearDown(self):
+        self.program.stop()
+
+    def test_place_is_kept_when_the_outline_takes_the_focus_back(self):
+        keys("Down", "Down", "Down")
+        place = wait_for(lambda: selected_entries(self.tree), 10)
+        self.assertTrue(place)
+        self.assertNotEqual(place, ["Introducción a la astronomía"])
+        keys("Tab")  # into the page
+        self.assertFalse(self.tree.getState().contains(pyatspi.STATE_FOCUSED))
+        keys("shift+Tab")  # back: the outline reloads the course files
+        time.sleep(1)
+        self.assertEqual(selected_entries(self.tree), place)
+        keys("F6")  # to the page and round again
+        keys("F6")
+        self.assertEqual(selected_entries(self.tree), place)
+
+    def test_menus_and_print(self):
+        if subprocess.run(["lpstat", "-d"], capture_output=True, text=True).stdout.find("PDF") < 0:
+            self.skipTest("no cups-pdf default queue (scripts/start-printing.sh)")
+        before = print_jobs()
+        keys("ctrl+p")
+        self.assertTrue(wait_for(lambda: print_jobs() > before, 60), "Ctrl+P printed nothing")
+        # F10 drops down "Archivo"; Right twice reaches "Editor", whose first entry Enter runs.
+        keys("F10")
+        keys("Right")
+        keys("Right")
+        keys("Return")
+        self.assertIsNotNone(wait_for(lambda: self.program.frame("Editor de texto"), 15))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
