@@ -298,7 +298,6 @@ void TForm3::buildToolBars()
         auto *bar = new QToolBar(ControlBar1);
         bar->setObjectName(QLatin1String(name));
         bar->setWindowTitle(title);
-        bar->setAccessibleName(title);
         bar->setMovable(true);
         bar->setFloatable(false);
         bar->setAllowedAreas(Qt::TopToolBarArea);
@@ -310,7 +309,7 @@ void TForm3::buildToolBars()
     };
 
     // ToolBar1 stands in for a menu bar: one drop-down button per menu.
-    ToolBar1 = toolBar("ToolBar1", QStringLiteral("Menú"));
+    ToolBar1 = toolBar("ToolBar1", QStringLiteral("Barra de menús"));
     ToolBar1->setAutoFillBackground(true);
     QPalette info = ToolBar1->palette();
     info.setColor(QPalette::Window, info.color(QPalette::ToolTipBase));
@@ -342,7 +341,7 @@ void TForm3::buildToolBars()
     menuButton("ToolButton2", Editar1);
     menuButton("ToolButton3", Formato1);
 
-    ToolBar6 = toolBar("ToolBar6", QStringLiteral("Archivo"));
+    ToolBar6 = toolBar("ToolBar6", QStringLiteral("Barra de archivo"));
     auto run = [this](QToolButton *button, std::function<void()> handler) {
         connect(button, &QToolButton::clicked, this, guarded([this, handler](bool) {
                     const auto refresh = qScopeGuard([this] { clearStaleHover(); });
@@ -356,7 +355,7 @@ void TForm3::buildToolBars()
     run(imageButton(ToolBar6, "ToolButton12", 4, "Imprimir"), [this] { Action5Execute(); });
     run(imageButton(ToolBar6, "ToolButton14", 5, "Salir"), [this] { Action6Execute(); });
 
-    ToolBar2 = toolBar("ToolBar2", QStringLiteral("Edición"));
+    ToolBar2 = toolBar("ToolBar2", QStringLiteral("Barra de edición"));
     run(imageButton(ToolBar2, "ToolButton15", 6, "Deshacer cambios"), [this] { Action8Execute(); });
     bindToAction(imageButton(ToolBar2, "ToolButton17", 8, "Copiar"), EditCopy1);
     bindToAction(imageButton(ToolBar2, "ToolButton18", 9, "Cortar"), EditCut1);
@@ -364,7 +363,7 @@ void TForm3::buildToolBars()
     run(imageButton(ToolBar2, "ToolButton20", 11, "Borrar"), [this] { Action9Execute(); });
     run(imageButton(ToolBar2, "ToolButton22", 12, "Seleccionar todo"), [this] { Action10Execute(); });
 
-    ToolBar3 = toolBar("ToolBar3", QStringLiteral("Formato"));
+    ToolBar3 = toolBar("ToolBar3", QStringLiteral("Barra de formato"));
     ToolBar3->setPalette(QApplication::palette());
     auto align = [this](const char *name, int image, const char *hint, int tag) {
         QToolButton *b = imageButton(ToolBar3, name, image, hint);

@@ -228,8 +228,7 @@ void TForm1::buildMenuBar()
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setWindowTitle(QStringLiteral("Menú"));
-    ToolBar1->setAccessibleName(QStringLiteral("Barra de menús"));
+    ToolBar1->setWindowTitle(QStringLiteral("Barra de menús")); // also its name to a screen reader
     ToolBar1->setMovable(true);
     ToolBar1->setFloatable(true);
     ToolBar1->setStyle(m_bandStyle);
@@ -291,8 +290,7 @@ void TForm1::buildNavigationBar()
 {
     ToolBar2 = new QToolBar(this);
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    ToolBar2->setWindowTitle(QStringLiteral("Navegación"));
-    ToolBar2->setAccessibleName(QStringLiteral("Barra de navegación"));
+    ToolBar2->setWindowTitle(QStringLiteral("Barra de navegación"));
     ToolBar2->setMovable(true);
     ToolBar2->setFloatable(true);
     ToolBar2->setStyle(m_bandStyle);

@@ -157,6 +157,10 @@ class Program:
                 return node
         return None
 
+    def showing(self, title):
+        window = self.frame(title)
+        return window is not None and window.getState().contains(pyatspi.STATE_SHOWING)
+
     def stop(self):
         try:
             os.killpg(self.process.pid, 9)
@@ -182,17 +186,20 @@ class ScreenReader(unittest.TestCase):
         ("main", pyatspi.ROLE_PUSH_BUTTON, "Cerrar", "Press"),
         ("main", pyatspi.ROLE_TOOL_BAR, "Barra de menús", None),
         ("main", pyatspi.ROLE_TOOL_BAR, "Barra de navegación", None),
-        ("main", MENU_BUTTON_ROLE, "Archivo", "Press"),
-        ("main", MENU_BUTTON_ROLE, "Ir a..", "Press"),
-        ("main", MENU_BUTTON_ROLE, "Editor", "Press"),
+        ("main", MENU_BUTTON_ROLE, "Archivo", "ShowMenu"),
+        ("main", MENU_BUTTON_ROLE, "Ir a..", "ShowMenu"),
+        ("main", MENU_BUTTON_ROLE, "Editor", "ShowMenu"),
+        ("main", pyatspi.ROLE_PUSH_BUTTON, "Cerrar", "Press"),
         ("main", TREE_ROLE, "Índice del curso", None),
+        ("main", pyatspi.ROLE_TABLE_CELL, "El sistema solar", "Toggle"),  # an outline entry: opens and closes
         ("find", pyatspi.ROLE_TEXT, "Buscar en la página", None),
         ("about", pyatspi.ROLE_PUSH_BUTTON, "Aceptar", "Press"),
         ("editor", pyatspi.ROLE_PUSH_BUTTON, "Nuevo Archivo", "Press"),
         ("editor", pyatspi.ROLE_PUSH_BUTTON, "Negrita", "Press"),
         ("editor", pyatspi.ROLE_PUSH_BUTTON, "Cambiar fuente", "Press"),
-        ("editor", MENU_BUTTON_ROLE, "Formato", "Press"),
+        ("editor", MENU_BUTTON_ROLE, "Formato", "ShowMenu"),
         ("editor", pyatspi.ROLE_TEXT, "Texto", None),
+        ("editor", pyatspi.ROLE_TOOL_BAR, "Barra de formato", None),
         ("search", pyatspi.ROLE_TEXT, "Buscar en el curso", None),
         ("search", pyatspi.ROLE_LIST, "Resultados", None),
     ]
@@ -212,8 +219,9 @@ class ScreenReader(unittest.TestCase):
                 continue
             with self.subTest(window=kind, name=name):
                 found = [n for n in walk(root) if n.name == name and n.getRole() == role]
-                self.assertTrue(found, "no %s %r in %s:\n%s" % (pyatspi.Role(role).value_nick, name, kind,
-                                                               "\n".join(describe(n) for n in walk(root) if n.name)))
+                if not found:
+                    self.fail("no %s %r in %s; named there:\n%s" % (
+                        role, name, kind, "\n".join(describe(n) for n in walk(root) if n.name)))
                 if action:
                     self.assertTrue(any(action in actions(n) for n in found), [describe(n) for n in found])
 
@@ -234,20 +242,18 @@ class ScreenReader(unittest.TestCase):
         self.assertTrue(states.contains(pyatspi.STATE_FOCUSABLE))
         self.assertTrue(wait_for(lambda: button.getState().contains(pyatspi.STATE_FOCUSED), 5))
         keys("Return")  # Enter on its button closes it, as before
-        self.assertTrue(wait_for(lambda: self.program.frame("Acerca de ..") is None
-                                 or not self.program.frame("Acerca de ..").getState().contains(pyatspi.STATE_SHOWING), 10))
+        self.assertTrue(wait_for(lambda: not self.program.showing("Acerca de .."), 10))
 
     def test_editor_window(self):
-        main = self.program.frame("ORVANEL")
-        editor_button = [n for n in walk(main) if n.name == "Editor" and n.getRole() == pyatspi.ROLE_PUSH_BUTTON][0]
-        editor_button.queryAction().doAction(actions(editor_button).index("Press"))
+        xdotool("windowfocus", "--sync", self.program.window)
+        keys("F10", "Right", "Right", "Return")  # "Editor", its first entry "Ejecutar"
         editor = wait_for(lambda: self.program.frame("Editor de texto"), 15)
         self.assertIsNotNone(editor)
         self.assertIn(editor.getRole(), (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW))
         self.check_controls("editor", editor)
-        wid = xdotool("search", "--onlyvisible", "--name", "^Editor de texto$").split()[0]
-        xdotool("windowclose", wid)
-        self.assertTrue(wait_for(lambda: self.program.frame("Editor de texto") is None, 10))
+        leave = find(editor, pyatspi.ROLE_PUSH_BUTTON, "Salir")
+        leave.queryAction().doAction(actions(leave).index("Press"))
+        self.assertTrue(wait_for(lambda: not self.program.showing("Editor de texto"), 10))
 
     def test_page_is_one_document_with_headings_and_links(self):
         main = self.program.frame("ORVANEL")

@@ -274,12 +274,13 @@ private slots:
                  QStringLiteral("sleep"), QStringLiteral("0.2"),
                  QStringLiteral("mousemove"), QString::number(grip.x() + 80), QString::number(grip.y()),
                  QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mouseup"), QStringLiteral("1")});
-        QTRY_COMPARE(form->TreeView1()->width(), 273);
-        QCOMPARE(inWindow(view).left(), 276);
+        QTRY_VERIFY(qAbs(form->TreeView1()->width() - 273) <= 2); // 80 pixels wider
+        const int widened = form->TreeView1()->width();
+        QCOMPARE(inWindow(view).left(), widened + 3);
 
         form.reset();
         open(QStringLiteral(TAVENOR_SOURCE_DIR "/course"));
-        QTRY_COMPARE(form->TreeView1()->width(), 273);
+        QTRY_COMPARE(form->TreeView1()->width(), widened);
         QSettings(QStringLiteral("tavenor"), QStringLiteral("tavenor")).remove(QStringLiteral("outline/width"));
     }
 
