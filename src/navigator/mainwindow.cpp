@@ -236,19 +236,10 @@ void TForm1::buildMenuBar()
     // Docked, the band strip's texture shows through; floating, the bar shows its own colour.
     connect(ToolBar1, &QToolBar::topLevelChanged, ToolBar1, [this](bool floating) {
         ToolBar1->setAutoFillBackground(floating);
+        colourMenuBar(floating);
         placeBands();
     });
-    QPalette yellow = ToolBar1->palette();
-    // The system's tooltip colour, not the hint colour this window gives the application.
-    yellow.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::ToolTipBase));
-    yellow.setColor(QPalette::Button, yellow.color(QPalette::Window));
-    // The captions stay in the button text colour unless it cannot be read on
-    // that background (a high-contrast palette): then the tooltip's text colour.
-    const QColor caption = readableOn(yellow.color(QPalette::Window), yellow.color(QPalette::ButtonText),
-                                      QGuiApplication::palette().color(QPalette::ToolTipText));
-    yellow.setColor(QPalette::ButtonText, caption);
-    yellow.setColor(QPalette::WindowText, caption);
-    ToolBar1->setPalette(yellow);
+    colourMenuBar(false);
 
     auto button = [this](const char *name, const QString &text, QMenu *menu) {
         auto *b = new QToolButton(ToolBar1);
@@ -284,6 +275,24 @@ void TForm1::buildMenuBar()
     connect(ToolButton8, &QToolButton::clicked, Action4, &QAction::trigger);
 
     addToolBar(Qt::TopToolBarArea, ToolBar1);
+}
+
+// The menu tool bar in the system's tooltip colour, not the hint colour this
+// window gives the application. Its captions lie on the band texture while
+// docked and on that colour while floating; they stay in the button text
+// colour unless it cannot be read there (a high-contrast palette), and then
+// take the palette's text colour that reads best.
+void TForm1::colourMenuBar(bool floating)
+{
+    QPalette yellow = ToolBar1->palette();
+    const QPalette desktop = QGuiApplication::palette();
+    yellow.setColor(QPalette::Window, desktop.color(QPalette::ToolTipBase));
+    yellow.setColor(QPalette::Button, yellow.color(QPalette::Window));
+    const QColor behind = floating ? yellow.color(QPalette::Window) : averageColour(m_bandTexture);
+    const QColor caption = readableOnAll({behind}, desktop.color(QPalette::ButtonText), desktop);
+    yellow.setColor(QPalette::ButtonText, caption);
+    yellow.setColor(QPalette::WindowText, caption);
+    ToolBar1->setPalette(yellow);
 }
 
 void TForm1::buildNavigationBar()

@@ -85,6 +85,7 @@ private:
     void buildActions();
     void buildMenuBar();
     void buildNavigationBar();
+    void colourMenuBar(bool floating);
     void placeBands();
     void buildClientArea();
     void buildReaderTools();
