@@ -170,6 +170,35 @@ class Program:
         shutil.rmtree(self.scratch, ignore_errors=True)
 
 
+class FocusEvents:
+    """The objects a screen reader is told have taken the focus, as (role, name, showing)."""
+
+    def __init__(self):
+        from gi.repository import GLib
+        self.context = GLib.MainContext.default()
+        self.seen = []
+        pyatspi.Registry.registerEventListener(self.record, "object:state-changed:focused")
+
+    def record(self, event):
+        if event.detail1 != 1:
+            return
+        try:
+            source = event.source
+            self.seen.append((source.getRoleName(), source.name, source.getState().contains(pyatspi.STATE_SHOWING)))
+        except Exception:  # gone already: the reader was told of an object that no longer exists
+            self.seen.append(("gone", "", False))
+
+    def pump(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            while self.context.iteration(False):
+                pass
+            time.sleep(0.02)
+
+    def stop(self):
+        pyatspi.Registry.deregisterEventListener(self.record, "object:state-changed:focused")
+
+
 def describe(node):
     return "%s %r %s" % (node.getRoleName(), node.name, actions(node))
 
@@ -246,9 +275,15 @@ class ScreenReader(unittest.TestCase):
 
     def test_editor_window(self):
         xdotool("windowfocus", "--sync", self.program.window)
+        focus = FocusEvents()
         keys("F10", "Right", "Right", "Return")  # "Editor", its first entry "Ejecutar"
         editor = wait_for(lambda: self.program.frame("Editor de texto"), 15)
         self.assertIsNotNone(editor)
+        focus.pump(2)
+        focus.stop()
+        # The menus, then the text; nothing from the hidden font dialog.
+        told = [event for event in focus.seen if event[0] != "menu item"]
+        self.assertEqual(told, [("text", "Texto", True)])
         self.assertIn(editor.getRole(), (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW))
         self.check_controls("editor", editor)
         leave = find(editor, pyatspi.ROLE_PUSH_BUTTON, "Salir")
@@ -278,9 +313,13 @@ class ScreenReader(unittest.TestCase):
         keys("ctrl+shift+f")
         search = wait_for(lambda: self.program.frame("Buscar en el curso"), 15)
         self.check_controls("search", search)
+        focus = FocusEvents()
         xdotool("type", "--delay", "80", "Luna")
         results = find(search, pyatspi.ROLE_LIST, "Resultados")
         items = wait_for(lambda: [n.name for n in walk(results) if n is not results and n.name], 30)
+        focus.pump(1)
+        focus.stop()
+        self.assertEqual(focus.seen, [], "typing in the field announced other objects")
         self.assertTrue(items)
         self.assertTrue(all("<" not in name and "&lt;" not in name for name in items), items)
         self.assertTrue(any(name.startswith("La Luna") for name in items), items)
