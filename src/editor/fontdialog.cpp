@@ -118,7 +118,8 @@ void FontDialog::showEvent(QShowEvent *event)
 
 // While the dialog is hidden the chooser is left alone: moving its lists
 // would tell a screen reader of items the reader never sees. The font is
-// put in when the dialog shows.
+// put in when the dialog shows, or when it is read back (the chooser
+// resolves a name to the face it stands for).
 void FontDialog::setSelectedFont(const QFont &font)
 {
     m_pending = font;
@@ -128,15 +129,15 @@ void FontDialog::setSelectedFont(const QFont &font)
 
 QFont FontDialog::selectedFont() const
 {
-    if (m_pending || !m_fonts)
-        return m_pending.value_or(QFont());
+    applyPendingFont();
     return m_fonts->currentFont();
 }
 
-void FontDialog::applyPendingFont()
+void FontDialog::applyPendingFont() const
 {
+    QFontDialog *chooser = fontChooser();
     if (const std::optional<QFont> font = std::exchange(m_pending, std::nullopt))
-        fontChooser()->setCurrentFont(*font);
+        chooser->setCurrentFont(*font);
 }
 
 void FontDialog::setColor(const QColor &color)

@@ -36,12 +36,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void applyPendingFont();
+    void applyPendingFont() const;
 
     mutable QFontDialog *m_fonts = nullptr;
     QComboBox *m_color;
     QVBoxLayout *m_layout = nullptr;
-    std::optional<QFont> m_pending; // asked for while hidden
+    mutable std::optional<QFont> m_pending; // asked for while hidden
 };
 
 } // namespace tavenor
