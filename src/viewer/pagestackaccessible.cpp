@@ -9,8 +9,8 @@ namespace tavenor {
 
 namespace {
 
-// The stack's children as a reader meets them: the view on show and any
-// other visible control, never a view that holds a prepared page.
+// The stack's children as a reader meets them: the view on show only, never
+// a view that holds a prepared page (nor the focus ring drawn over them).
 class PageStackAccessible final : public QAccessibleWidget {
 public:
     explicit PageStackAccessible(PageStack *stack)
@@ -37,16 +37,9 @@ private:
     QList<QWidget *> children() const
     {
         auto *stack = static_cast<PageStack *>(widget());
-        QList<QWidget *> list;
-        for (QObject *o : stack->children()) {
-            auto *w = qobject_cast<QWidget *>(o);
-            if (!w || w->isWindow())
-                continue;
-            if (qobject_cast<QWebEngineView *>(w) && w != stack->view())
-                continue;
-            list.append(w);
-        }
-        return list;
+        if (QWidget *view = stack->view())
+            return {view};
+        return {};
     }
 };
 

@@ -5,6 +5,7 @@
 #include "courseurls.h"
 #include "error.h"
 #include "findbar.h"
+#include "focusring.h"
 #include "pagezoom.h"
 #include "hangguard.h"
 #include "pagestack.h"
@@ -201,6 +202,7 @@ WebEnginePageView::WebEnginePageView(const QString &courseFolder, QWidget *paren
     layout->addWidget(m_stack, 1);
     layout->addWidget(m_findBar); // hidden until the reader asks for it
     setFocusProxy(m_stack);
+    new FocusRing(m_stack); // the page with the focus is seen to have it
 
     adoptCurrentPage();
     connect(m_stack, &PageStack::viewChanged, this, [this](QWebEngineView *, bool loaded) {
