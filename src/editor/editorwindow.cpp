@@ -3,6 +3,7 @@
 #include "contrast.h"
 #include "editoraccess.h"
 #include "fontdialog.h"
+#include "fonts.h"
 #include "handler.h"
 #include "printjob.h"
 
@@ -59,7 +60,7 @@ TForm3::TForm3(const QString &startFolder, QWidget *parent)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Editor de texto"));
     installEditorAccessibility();
-    setFont(windowFont());
+    setFont(readerFont(windowFont())); // the controls grow with larger desktop text
     move(189, 114);
     resize(428, 273);
 
@@ -89,7 +90,7 @@ TForm3::TForm3(const QString &startFolder, QWidget *parent)
     p.setBrush(QPalette::Inactive, QPalette::Highlight, QBrush(Qt::NoBrush));
     p.setBrush(QPalette::Inactive, QPalette::HighlightedText, QBrush(Qt::NoBrush));
     RichEdit1->setPalette(p);
-    RichEdit1->document()->setDefaultFont(font());
+    RichEdit1->document()->setDefaultFont(windowFont()); // the documents' own default stays
     m_automaticColor = p.color(QPalette::Active, QPalette::Text);
 
     auto *layout = new QVBoxLayout(this);
@@ -328,7 +329,7 @@ void TForm3::buildToolBars()
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setFixedHeight(21);
+        button->setFixedHeight(forText(21));
         button->setStyleSheet(QStringLiteral("QToolButton { padding: 0px 2px; }"
                                              "QToolButton::menu-indicator { image: none; width: 0px; }"));
         ToolBar1->addWidget(button);
@@ -391,14 +392,16 @@ void TForm3::buildToolBars()
     ControlBar1->addToolBar(Qt::TopToolBarArea, ToolBar3);
     auto *empty = new QWidget(ControlBar1);
     ControlBar1->setCentralWidget(empty);
-    // Bands of 22 px buttons at tops 2, 28 and 54 in a bar 81 px high.
-    // The menu band keeps its info-tip colour.
+    // Bands of 22 px buttons at tops 2, 28 and 54 in a bar 81 px high; the
+    // menu band grows with larger text. The menu band keeps its info-tip colour.
+    const int menuBand = forText(22);
     ControlBar1->setStyleSheet(
         QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; margin-top: 2px;"
                        " margin-bottom: 2px; min-height: 22px; max-height: 22px; }"
-                       "QToolBar#ToolBar1 { background: %1; }")
-            .arg(ToolBar1->palette().color(QPalette::Window).name()));
-    ControlBar1->setFixedHeight(81);
+                       "QToolBar#ToolBar1 { background: %1; min-height: %2px; max-height: %2px; }")
+            .arg(ToolBar1->palette().color(QPalette::Window).name())
+            .arg(menuBand));
+    ControlBar1->setFixedHeight(81 + menuBand - 22);
     // The menu band is as wide as its three captions need (142 px in the
     // window's font), never the whole window.
     ToolBar1->ensurePolished();

@@ -2,6 +2,7 @@
 
 #include "bandstyle.h"
 #include "contrast.h"
+#include "fonts.h"
 #include "gradientramp.h"
 #include "handler.h"
 #include "jpegimage.h"
@@ -99,7 +100,7 @@ TForm1::TForm1(TForm1Parts parts, QWidget *parent)
     icon.addFile(QStringLiteral(":/icons/tavenor-16.png"), QSize(16, 16));
     icon.addFile(QStringLiteral(":/icons/tavenor-32.png"), QSize(32, 32));
     setWindowIcon(icon);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(readerFont(QFont(QStringLiteral("MS Sans Serif"), 8))); // larger only when the reader asks
     resize(644, 433);
     move(-4, 1);
 
@@ -232,7 +233,7 @@ void TForm1::buildMenuBar()
     ToolBar1->setMovable(true);
     ToolBar1->setFloatable(true);
     ToolBar1->setStyle(m_bandStyle);
-    ToolBar1->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    ToolBar1->setFont(readerFont(QFont(QStringLiteral("MS Sans Serif"), 8)));
     // Docked, the band strip's texture shows through; floating, the bar shows its own colour.
     connect(ToolBar1, &QToolBar::topLevelChanged, ToolBar1, [this](bool floating) {
         ToolBar1->setAutoFillBackground(floating);
@@ -247,7 +248,7 @@ void TForm1::buildMenuBar()
         b->setText(text);
         b->setAutoRaise(true);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->setMinimumSize(43, 21);
+        b->setMinimumSize(43, forText(21));
         b->setFocusPolicy(Qt::NoFocus);
         b->setFont(ToolBar1->font());
         b->setStyle(m_bandStyle); // a caption only: no drop-down arrow
@@ -352,7 +353,7 @@ void TForm1::placeBands()
 {
     constexpr int StripHeight = 34;
     constexpr int SecondBand = 254;
-    constexpr int MenuButtonHeight = 21;
+    const int MenuButtonHeight = forText(21); // taller for larger text
     const int lead = BandStyle::Margin + BandStyle::GrabberWidth;
     const struct {
         QToolBar *bar;
@@ -367,7 +368,7 @@ void TForm1::placeBands()
             band.bar->setFixedHeight(band.height);
     }
     if (ToolBar1 && !ToolBar1->isFloating())
-        ToolBar1->setFixedWidth(SecondBand - lead);
+        ToolBar1->setFixedWidth(std::max(SecondBand - lead, ToolBar1->sizeHint().width()));
 }
 
 void TForm1::buildClientArea()
