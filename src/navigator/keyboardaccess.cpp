@@ -67,8 +67,17 @@ void TForm1::openMenuButton(int position)
 
 bool TForm1::keyboardAccessEvent(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        break;
+    case QEvent::MouseButtonPress:
+        m_altAlone = false; // Alt with a click is no menu request
         return false;
+    default:
+        return false;
+    }
     auto *key = static_cast<QKeyEvent *>(event);
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || (!isActiveWindow() && !qobject_cast<QMenu *>(widget)))
@@ -90,11 +99,14 @@ bool TForm1::keyboardAccessEvent(QObject *watched, QEvent *event)
     if (widget->window() != this)
         return false;
 
-    // Alt pressed and released alone, as for a menu bar.
-    if (event->type() == QEvent::KeyPress) {
-        m_altAlone = key->key() == Qt::Key_Alt && !key->isAutoRepeat()
-                     && (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier;
-    } else if (key->key() == Qt::Key_Alt && m_altAlone && !key->isAutoRepeat()) {
+    // Alt pressed and released alone, as for a menu bar. Any other key seen
+    // meanwhile (a shortcut such as Alt+Left reaches widgets only as an
+    // override request) makes it a chord instead.
+    if (key->key() != Qt::Key_Alt) {
+        m_altAlone = false;
+    } else if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
+        m_altAlone = (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier;
+    } else if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat() && m_altAlone) {
         m_altAlone = false;
         openMenuButton(0);
     }

@@ -244,8 +244,9 @@ bool TForm1::takeEnteringPress(QEvent *event)
 
 // The press that gave the tree the focus, acted out on the reloaded tree: an
 // entry is revealed (openings by program show no page) and selected; a plus
-// button opens its chapter as the reader's opening does; a minus button finds
-// its chapter already closed. Then, as for every click, the selected entry's
+// button opens its chapter as the reader's opening does; a minus button
+// closes its chapter when the reload kept it open (the place of the page on
+// show lies in it). Then, as for every click, the selected entry's
 // page is shown. An entry the reloaded outline no longer has leaves the
 // reload's own selection.
 void TForm1::applyEnteringPress(const EnteringPress &press)
@@ -253,9 +254,14 @@ void TForm1::applyEnteringPress(const EnteringPress &press)
     if (press.index >= 0 && press.index < m_outline.count()) {
         if (press.kind == EnteringPress::Entry) {
             selectEntry(press.index);
-        } else if (press.kind == EnteringPress::Button && press.opens) {
-            reveal(press.index);
-            m_tree->expand(m_outline.indexAt(press.index));
+        } else if (press.kind == EnteringPress::Button) {
+            const QModelIndex chapter = m_outline.indexAt(press.index);
+            if (press.opens) {
+                reveal(press.index);
+                m_tree->expand(chapter);
+            } else if (m_tree->isExpanded(chapter)) {
+                m_tree->collapse(chapter); // kept open by the reload: closed as the reader aimed
+            }
         }
     }
     TreeView1Click();

@@ -257,6 +257,10 @@ class ScreenReader(unittest.TestCase):
     def test_main_window_and_find_bar(self):
         main = self.program.frame("ORVANEL")
         self.check_controls("main", main)
+        # Outline entries: text, level, whether they open.
+        chapter = find(main, pyatspi.ROLE_TABLE_CELL, "El sistema solar")
+        self.assertEqual(chapter.description, "Nivel 1")
+        self.assertTrue(chapter.getState().contains(pyatspi.STATE_EXPANDABLE))
         keys("ctrl+f")
         self.check_controls("find", main)
         keys("Escape")
@@ -368,6 +372,18 @@ class KeyboardOnly(unittest.TestCase):
         before = print_jobs()
         keys("ctrl+p")
         self.assertTrue(wait_for(lambda: print_jobs() > before, 60), "Ctrl+P printed nothing")
+        # Alt alone drops down "Archivo" as a menu bar does, its first entry
+        # current; Alt+Left (the page history) does not. (Menus are pop-ups,
+        # outside the application's tree: what a reader hears is the focus.)
+        focus = FocusEvents()
+        keys("alt+Left")
+        focus.pump(1)
+        self.assertNotIn(("menu item", "Imprimir"), [event[:2] for event in focus.seen])
+        keys("Alt_L")
+        focus.pump(1)
+        focus.stop()
+        self.assertIn(("menu item", "Imprimir"), [event[:2] for event in focus.seen])
+        keys("Escape")
         # F10 drops down "Archivo"; Right twice reaches "Editor", whose first entry Enter runs.
         keys("F10")
         keys("Right")
