@@ -1,6 +1,8 @@
 #include "aboutwindow.h"
 
+#include "fonts.h"
 #include "gradbtn.h"
+#include "gradbtnaccessible.h"
 #include "handler.h"
 
 #include <QFont>
@@ -15,13 +17,14 @@ namespace tavenor {
 TForm2::TForm2(QWidget *parent)
     : QDialog(parent)
 {
+    installGradBtnAccessibility();
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Acerca de .."));
     // A sizeable window with the usual system menu, minimise and maximise boxes.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     move(319, 98);
-    resize(179, 164);
+    resize(forText(179), forText(164)); // the designed layout, grown with larger text
 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
@@ -29,7 +32,7 @@ TForm2::TForm2(QWidget *parent)
     setPalette(pal);
     QFont formFont(QStringLiteral("MS Sans Serif"));
     formFont.setPointSize(8);
-    setFont(formFont);
+    setFont(readerFont(formFont));
 
     // Panel1 fills the client area; the other controls sit at fixed places on it.
     Panel1 = new QFrame(this);
@@ -46,23 +49,23 @@ TForm2::TForm2(QWidget *parent)
     QFont labelFont(QStringLiteral("Times New Roman"));
     labelFont.setPointSize(28);
     labelFont.setBold(true);
-    Label1->setFont(labelFont);
+    Label1->setFont(readerFont(labelFont));
     QPalette labelPal = Label1->palette();
     labelPal.setColor(QPalette::WindowText, QColor(0, 128, 0)); // clGreen
     Label1->setPalette(labelPal);
-    Label1->move(32, 24);
+    Label1->move(forText(32), forText(24));
     Label1->adjustSize();
 
     GradBtn1 = new TGradBtn(Panel1);
     GradBtn1->setObjectName(QStringLiteral("GradBtn1"));
-    GradBtn1->setGeometry(56, 120, 75, 25);
+    GradBtn1->setGeometry(forText(56), forText(120), forText(75), forText(25));
     GradBtn1->setCaption(QStringLiteral("Aceptar"));
     GradBtn1->setGradientStyle(gsElliptic);
     GradBtn1->setTextStyle(tsRaised);
     QFont buttonFont(QStringLiteral("Arial"));
     buttonFont.setPointSize(8);
     buttonFont.setBold(true);
-    GradBtn1->setFont(buttonFont);
+    GradBtn1->setFont(readerFont(buttonFont));
     GradBtn1->setFontColor(clNavy);
     GradBtn1->setTabStop(true);
     GradBtn1->OnClick = [this](TGradBtn *) { GradBtn1Click(); };

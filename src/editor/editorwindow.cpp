@@ -1,6 +1,9 @@
 #include "editorwindow.h"
 
+#include "contrast.h"
+#include "editoraccess.h"
 #include "fontdialog.h"
+#include "fonts.h"
 #include "handler.h"
 #include "printjob.h"
 
@@ -56,7 +59,8 @@ TForm3::TForm3(const QString &startFolder, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Editor de texto"));
-    setFont(windowFont());
+    installEditorAccessibility();
+    setFont(readerFont(windowFont())); // the controls grow with larger desktop text
     move(189, 114);
     resize(428, 273);
 
@@ -71,6 +75,7 @@ TForm3::TForm3(const QString &startFolder, QWidget *parent)
 
     RichEdit1 = new QTextEdit(this);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setAccessibleName(QStringLiteral("Texto"));
     RichEdit1->setAcceptRichText(true);
     RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -85,7 +90,7 @@ TForm3::TForm3(const QString &startFolder, QWidget *parent)
     p.setBrush(QPalette::Inactive, QPalette::Highlight, QBrush(Qt::NoBrush));
     p.setBrush(QPalette::Inactive, QPalette::HighlightedText, QBrush(Qt::NoBrush));
     RichEdit1->setPalette(p);
-    RichEdit1->document()->setDefaultFont(font());
+    RichEdit1->document()->setDefaultFont(windowFont()); // the documents' own default stays
     m_automaticColor = p.color(QPalette::Active, QPalette::Text);
 
     auto *layout = new QVBoxLayout(this);
@@ -274,7 +279,10 @@ QToolButton *TForm3::imageButton(QToolBar *bar, const char *name, int image, con
 {
     auto *button = new QToolButton(bar);
     button->setObjectName(QLatin1String(name));
-    button->setIcon(ImageList1.value(image));
+    button->setIcon(readableIcon(ImageList1.value(image), bar->palette().color(QPalette::Button),
+                                 bar->palette().color(QPalette::ButtonText)));
+    // The hint names the button for a screen reader too.
+    button->setAccessibleName(QString::fromUtf8(hint));
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(imageButtonWidth, imageButtonHeight);
     button->setToolTip(QString::fromUtf8(hint));
@@ -287,9 +295,10 @@ QToolButton *TForm3::imageButton(QToolBar *bar, const char *name, int image, con
 
 void TForm3::buildToolBars()
 {
-    auto toolBar = [this](const char *name) {
+    auto toolBar = [this](const char *name, const QString &title) {
         auto *bar = new QToolBar(ControlBar1);
         bar->setObjectName(QLatin1String(name));
+        bar->setWindowTitle(title);
         bar->setMovable(true);
         bar->setFloatable(false);
         bar->setAllowedAreas(Qt::TopToolBarArea);
@@ -301,10 +310,15 @@ void TForm3::buildToolBars()
     };
 
     // ToolBar1 stands in for a menu bar: one drop-down button per menu.
-    ToolBar1 = toolBar("ToolBar1");
+    ToolBar1 = toolBar("ToolBar1", QStringLiteral("Barra de menús"));
     ToolBar1->setAutoFillBackground(true);
     QPalette info = ToolBar1->palette();
     info.setColor(QPalette::Window, info.color(QPalette::ToolTipBase));
+    // Captions that could not be read on it (a high-contrast palette) take the tooltip's text colour.
+    const QColor caption = readableOn(info.color(QPalette::Window), info.color(QPalette::ButtonText),
+                                      info.color(QPalette::ToolTipText));
+    info.setColor(QPalette::ButtonText, caption);
+    info.setColor(QPalette::WindowText, caption);
     ToolBar1->setPalette(info);
     auto menuButton = [this](const char *name, QMenu *m) {
         auto *button = new QToolButton(ToolBar1);
@@ -315,7 +329,7 @@ void TForm3::buildToolBars()
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setFixedHeight(21);
+        button->setFixedHeight(forText(21));
         button->setStyleSheet(QStringLiteral("QToolButton { padding: 0px 2px; }"
                                              "QToolButton::menu-indicator { image: none; width: 0px; }"));
         ToolBar1->addWidget(button);
@@ -328,7 +342,7 @@ void TForm3::buildToolBars()
     menuButton("ToolButton2", Editar1);
     menuButton("ToolButton3", Formato1);
 
-    ToolBar6 = toolBar("ToolBar6");
+    ToolBar6 = toolBar("ToolBar6", QStringLiteral("Barra de archivo"));
     auto run = [this](QToolButton *button, std::function<void()> handler) {
         connect(button, &QToolButton::clicked, this, guarded([this, handler](bool) {
                     const auto refresh = qScopeGuard([this] { clearStaleHover(); });
@@ -342,7 +356,7 @@ void TForm3::buildToolBars()
     run(imageButton(ToolBar6, "ToolButton12", 4, "Imprimir"), [this] { Action5Execute(); });
     run(imageButton(ToolBar6, "ToolButton14", 5, "Salir"), [this] { Action6Execute(); });
 
-    ToolBar2 = toolBar("ToolBar2");
+    ToolBar2 = toolBar("ToolBar2", QStringLiteral("Barra de edición"));
     run(imageButton(ToolBar2, "ToolButton15", 6, "Deshacer cambios"), [this] { Action8Execute(); });
     bindToAction(imageButton(ToolBar2, "ToolButton17", 8, "Copiar"), EditCopy1);
     bindToAction(imageButton(ToolBar2, "ToolButton18", 9, "Cortar"), EditCut1);
@@ -350,7 +364,7 @@ void TForm3::buildToolBars()
     run(imageButton(ToolBar2, "ToolButton20", 11, "Borrar"), [this] { Action9Execute(); });
     run(imageButton(ToolBar2, "ToolButton22", 12, "Seleccionar todo"), [this] { Action10Execute(); });
 
-    ToolBar3 = toolBar("ToolBar3");
+    ToolBar3 = toolBar("ToolBar3", QStringLiteral("Barra de formato"));
     ToolBar3->setPalette(QApplication::palette());
     auto align = [this](const char *name, int image, const char *hint, int tag) {
         QToolButton *b = imageButton(ToolBar3, name, image, hint);
@@ -378,14 +392,16 @@ void TForm3::buildToolBars()
     ControlBar1->addToolBar(Qt::TopToolBarArea, ToolBar3);
     auto *empty = new QWidget(ControlBar1);
     ControlBar1->setCentralWidget(empty);
-    // Bands of 22 px buttons at tops 2, 28 and 54 in a bar 81 px high.
-    // The menu band keeps its info-tip colour.
+    // Bands of 22 px buttons at tops 2, 28 and 54 in a bar 81 px high; the
+    // menu band grows with larger text. The menu band keeps its info-tip colour.
+    const int menuBand = forText(22);
     ControlBar1->setStyleSheet(
         QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; margin-top: 2px;"
                        " margin-bottom: 2px; min-height: 22px; max-height: 22px; }"
-                       "QToolBar#ToolBar1 { background: %1; }")
-            .arg(ToolBar1->palette().color(QPalette::Window).name()));
-    ControlBar1->setFixedHeight(81);
+                       "QToolBar#ToolBar1 { background: %1; min-height: %2px; max-height: %2px; }")
+            .arg(ToolBar1->palette().color(QPalette::Window).name())
+            .arg(menuBand));
+    ControlBar1->setFixedHeight(81 + menuBand - 22);
     // The menu band is as wide as its three captions need (142 px in the
     // window's font), never the whole window.
     ToolBar1->ensurePolished();

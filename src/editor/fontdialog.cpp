@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tavenor {
 
 namespace {
@@ -38,15 +40,10 @@ QIcon swatch(const QColor &c)
 
 FontDialog::FontDialog(QWidget *parent)
     : QDialog(parent)
-    , m_fonts(new QFontDialog(this))
     , m_color(new QComboBox(this))
 {
     setWindowTitle(QStringLiteral("Font"));
     setSizeGripEnabled(true);
-
-    // The chooser lives inside this dialog as a plain widget.
-    m_fonts->setWindowFlags(Qt::Widget);
-    m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
 
     for (const NamedColor &c : standardColors)
         m_color->addItem(swatch(QColor(c.rgb)), QString::fromLatin1(c.name), QColor(c.rgb));
@@ -59,21 +56,36 @@ FontDialog::FontDialog(QWidget *parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    m_layout = new QVBoxLayout(this);
+    m_layout->addLayout(form);
+    m_layout->addWidget(buttons);
+}
+
+// The toolkit's chooser is made when the dialog first shows: while it is
+// built and filled its lists tell a screen reader of every item they move
+// to, and a hidden dialog must tell it nothing.
+QFontDialog *FontDialog::fontChooser() const
+{
+    if (m_fonts)
+        return m_fonts;
+    auto *self = const_cast<FontDialog *>(this);
+    m_fonts = new QFontDialog(self);
+    // The chooser lives inside this dialog as a plain widget.
+    m_fonts->setWindowFlags(Qt::Widget);
+    m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     // The chooser is a dialog of its own and its lists and fields swallow
     // Enter and Escape: they are this dialog's.
-    m_fonts->installEventFilter(this);
+    m_fonts->installEventFilter(self);
     for (QWidget *w : m_fonts->findChildren<QWidget *>())
-        w->installEventFilter(this);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_fonts);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+        w->installEventFilter(self);
+    m_layout->insertWidget(0, m_fonts);
+    return m_fonts;
 }
 
 bool FontDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == m_fonts || m_fonts->isAncestorOf(qobject_cast<QWidget *>(watched)))) {
+    if (event->type() == QEvent::KeyPress && m_fonts
+        && (watched == m_fonts || m_fonts->isAncestorOf(qobject_cast<QWidget *>(watched)))) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool plain = !(key->modifiers() & ~Qt::KeypadModifier);
         if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
@@ -90,6 +102,8 @@ bool FontDialog::eventFilter(QObject *watched, QEvent *event)
 
 void FontDialog::showEvent(QShowEvent *event)
 {
+    fontChooser();
+    applyPendingFont();
     QDialog::showEvent(event);
     // Typing starts in the size field: in the lists, and in the colour box,
     // a stray Home or End would pick another family or colour.
@@ -102,14 +116,28 @@ void FontDialog::showEvent(QShowEvent *event)
     }
 }
 
+// While the dialog is hidden the chooser is left alone: moving its lists
+// would tell a screen reader of items the reader never sees. The font is
+// put in when the dialog shows, or when it is read back (the chooser
+// resolves a name to the face it stands for).
 void FontDialog::setSelectedFont(const QFont &font)
 {
-    m_fonts->setCurrentFont(font);
+    m_pending = font;
+    if (isVisible())
+        applyPendingFont();
 }
 
 QFont FontDialog::selectedFont() const
 {
+    applyPendingFont();
     return m_fonts->currentFont();
+}
+
+void FontDialog::applyPendingFont() const
+{
+    QFontDialog *chooser = fontChooser();
+    if (const std::optional<QFont> font = std::exchange(m_pending, std::nullopt))
+        chooser->setCurrentFont(*font);
 }
 
 void FontDialog::setColor(const QColor &color)

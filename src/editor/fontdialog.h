@@ -4,8 +4,11 @@
 #include <QDialog>
 #include <QFont>
 
+#include <optional>
+
 class QComboBox;
 class QFontDialog;
+class QVBoxLayout;
 
 namespace tavenor {
 
@@ -24,7 +27,8 @@ public:
     void setColor(const QColor &color);
     QColor color() const;
 
-    QFontDialog *fontChooser() const { return m_fonts; }
+    // The toolkit's chooser inside the dialog, made on first use.
+    QFontDialog *fontChooser() const;
     QComboBox *colorBox() const { return m_color; }
 
 protected:
@@ -32,8 +36,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QFontDialog *m_fonts;
+    void applyPendingFont() const;
+
+    mutable QFontDialog *m_fonts = nullptr;
     QComboBox *m_color;
+    QVBoxLayout *m_layout = nullptr;
+    mutable std::optional<QFont> m_pending; // asked for while hidden
 };
 
 } // namespace tavenor

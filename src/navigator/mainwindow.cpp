@@ -1,9 +1,12 @@
 #include "mainwindow.h"
 
 #include "bandstyle.h"
+#include "contrast.h"
+#include "fonts.h"
 #include "gradientramp.h"
 #include "handler.h"
 #include "jpegimage.h"
+#include "outlinesplitter.h"
 #include "outlinetreeview.h"
 #include "pageview.h"
 #include "speedbutton.h"
@@ -15,7 +18,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QWindow>
@@ -98,7 +100,7 @@ TForm1::TForm1(TForm1Parts parts, QWidget *parent)
     icon.addFile(QStringLiteral(":/icons/tavenor-16.png"), QSize(16, 16));
     icon.addFile(QStringLiteral(":/icons/tavenor-32.png"), QSize(32, 32));
     setWindowIcon(icon);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(readerFont(QFont(QStringLiteral("MS Sans Serif"), 8))); // larger only when the reader asks
     resize(644, 433);
     move(-4, 1);
 
@@ -113,6 +115,7 @@ TForm1::TForm1(TForm1Parts parts, QWidget *parent)
     buildClientArea();
     connectTree();
     buildReaderTools();
+    buildKeyboardAccess();
 
     // The viewer's own copy, cut and paste keys are switched off (see eventFilter).
     qApp->installEventFilter(this);
@@ -132,6 +135,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress && watched == static_cast<QObject *>(windowHandle()))
         takeEnteringPress(event);
+    if (keyboardAccessEvent(watched, event))
+        return true;
     // Copy, Cut and Paste belong to the window's disabled standard actions:
     // their keys must not reach the page engine either.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
@@ -162,6 +167,12 @@ void TForm1::buildActions()
     Action4 = make("Action4");
     Action5 = make("Action5");
     Action6 = make("Action6");
+    // What a screen reader calls the picture buttons that run them.
+    Action1->setProperty("spokenName", QStringLiteral("Avanzar"));
+    Action2->setProperty("spokenName", QStringLiteral("Retroceder"));
+    Action3->setProperty("spokenName", QStringLiteral("Imprimir"));
+    Action4->setProperty("spokenName", QStringLiteral("Cerrar"));
+    Action5->setProperty("spokenName", QStringLiteral("Editor"));
     Action6->setShortcut(QKeySequence(Qt::Key_F1));
     Action6->setShortcutContext(Qt::WindowShortcut);
 
@@ -218,21 +229,18 @@ void TForm1::buildMenuBar()
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setWindowTitle(QStringLiteral("ToolBar1"));
+    ToolBar1->setWindowTitle(QStringLiteral("Barra de menús")); // also its name to a screen reader
     ToolBar1->setMovable(true);
     ToolBar1->setFloatable(true);
     ToolBar1->setStyle(m_bandStyle);
-    ToolBar1->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    ToolBar1->setFont(readerFont(QFont(QStringLiteral("MS Sans Serif"), 8)));
     // Docked, the band strip's texture shows through; floating, the bar shows its own colour.
     connect(ToolBar1, &QToolBar::topLevelChanged, ToolBar1, [this](bool floating) {
         ToolBar1->setAutoFillBackground(floating);
+        colourMenuBar(floating);
         placeBands();
     });
-    QPalette yellow = ToolBar1->palette();
-    // The system's tooltip colour, not the hint colour this window gives the application.
-    yellow.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::ToolTipBase));
-    yellow.setColor(QPalette::Button, yellow.color(QPalette::Window));
-    ToolBar1->setPalette(yellow);
+    colourMenuBar(false);
 
     auto button = [this](const char *name, const QString &text, QMenu *menu) {
         auto *b = new QToolButton(ToolBar1);
@@ -240,7 +248,7 @@ void TForm1::buildMenuBar()
         b->setText(text);
         b->setAutoRaise(true);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->setMinimumSize(43, 21);
+        b->setMinimumSize(43, forText(21));
         b->setFocusPolicy(Qt::NoFocus);
         b->setFont(ToolBar1->font());
         b->setStyle(m_bandStyle); // a caption only: no drop-down arrow
@@ -270,11 +278,29 @@ void TForm1::buildMenuBar()
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 }
 
+// The menu tool bar in the system's tooltip colour, not the hint colour this
+// window gives the application. Its captions lie on the band texture while
+// docked and on that colour while floating; they stay in the button text
+// colour unless it cannot be read there (a high-contrast palette), and then
+// take the palette's text colour that reads best.
+void TForm1::colourMenuBar(bool floating)
+{
+    QPalette yellow = ToolBar1->palette();
+    const QPalette desktop = QGuiApplication::palette();
+    yellow.setColor(QPalette::Window, desktop.color(QPalette::ToolTipBase));
+    yellow.setColor(QPalette::Button, yellow.color(QPalette::Window));
+    const QColor behind = floating ? yellow.color(QPalette::Window) : averageColour(m_bandTexture);
+    const QColor caption = readableOnAll({behind}, desktop.color(QPalette::ButtonText), desktop);
+    yellow.setColor(QPalette::ButtonText, caption);
+    yellow.setColor(QPalette::WindowText, caption);
+    ToolBar1->setPalette(yellow);
+}
+
 void TForm1::buildNavigationBar()
 {
     ToolBar2 = new QToolBar(this);
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    ToolBar2->setWindowTitle(QStringLiteral("ToolBar2"));
+    ToolBar2->setWindowTitle(QStringLiteral("Barra de navegación"));
     ToolBar2->setMovable(true);
     ToolBar2->setFloatable(true);
     ToolBar2->setStyle(m_bandStyle);
@@ -297,6 +323,7 @@ void TForm1::buildNavigationBar()
     auto speed = [panel](const char *name, int left, QAction *action, const QIcon &icon, QSize iconSize) {
         auto *b = new SpeedButton(panel);
         b->setObjectName(QLatin1String(name));
+        b->setAccessibleName(action->property("spokenName").toString());
         b->setGeometry(left, 0, 33, 22);
         b->setIcon(icon);
         b->setIconSize(iconSize);
@@ -326,7 +353,7 @@ void TForm1::placeBands()
 {
     constexpr int StripHeight = 34;
     constexpr int SecondBand = 254;
-    constexpr int MenuButtonHeight = 21;
+    const int MenuButtonHeight = forText(21); // taller for larger text
     const int lead = BandStyle::Margin + BandStyle::GrabberWidth;
     const struct {
         QToolBar *bar;
@@ -341,26 +368,24 @@ void TForm1::placeBands()
             band.bar->setFixedHeight(band.height);
     }
     if (ToolBar1 && !ToolBar1->isFloating())
-        ToolBar1->setFixedWidth(SecondBand - lead);
+        ToolBar1->setFixedWidth(std::max(SecondBand - lead, ToolBar1->sizeHint().width()));
 }
 
 void TForm1::buildClientArea()
 {
-    auto *central = new QWidget(this);
-    auto *layout = new QHBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *central = new OutlineSplitter(this);
 
     m_tree = new OutlineTreeView(central);
     m_tree->setObjectName(QStringLiteral("TreeView1"));
-    m_tree->setFixedWidth(193);
+    m_tree->setAccessibleName(QStringLiteral("Índice del curso"));
     m_outline.setImages(treeImages(), blankTreeImage());
     m_tree->setModel(&m_outline);
-    layout->addWidget(m_tree);
+    central->addWidget(m_tree);
 
-    m_view->setParent(central);
     m_view->setObjectName(QStringLiteral("HTML1"));
-    layout->addWidget(m_view, 1);
+    m_view->setAccessibleName(QStringLiteral("Página"));
+    central->addWidget(m_view);
+    central->restoreOutlineWidth();
     setCentralWidget(central);
     setTabOrder(m_tree, m_view);
     m_tree->setFocus(); // first in tab order: it takes the focus when the window is activated
@@ -418,7 +443,8 @@ void TForm1::connectTree()
 
 void TForm1::FormCreate()
 {
-    m_view->request(QStringLiteral("file:///doc/present.htm"));
+    m_pageOnShow = QStringLiteral("file:///doc/present.htm");
+    m_view->request(m_pageOnShow);
     QPalette hints = QToolTip::palette();
     hints.setColor(QPalette::ToolTipBase, Teal);
     QToolTip::setPalette(hints);

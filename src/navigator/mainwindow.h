@@ -90,6 +90,7 @@ private:
     void buildActions();
     void buildMenuBar();
     void buildNavigationBar();
+    void colourMenuBar(bool floating);
     void placeBands();
     void buildClientArea();
     void buildReaderTools();
@@ -97,6 +98,11 @@ private:
     void openCourseSearch();
     void showFoundPage(int index, const QStringList &words);
     void connectTree();
+    void buildKeyboardAccess();
+    bool keyboardAccessEvent(QObject *watched, QEvent *event);
+    void openMenuButton(int position);
+    void cycleFocus();
+    int entryOfPage(const QString &address, int preferred) const;
 
     void FormCreate();
     void FormShow();
@@ -136,6 +142,8 @@ private:
     bool m_closing = false;
     int m_revealing = 0; // > 0 while a selection by program opens chapters
     EnteringPress m_enteringPress;
+    QString m_pageOnShow;    // the address of the page on show, as the viewer is asked for it
+    bool m_altAlone = false; // Alt is down and no other key came since
 
 public:
     // The actions and menus, named as in the window's layout.

@@ -31,7 +31,8 @@ int TForm1::selectedIndex() const
 
 void TForm1::ShowPage(const QString &name)
 {
-    m_view->request(PagePrefix + name);
+    m_pageOnShow = PagePrefix + name;
+    m_view->request(m_pageOnShow);
 }
 
 void TForm1::showPageOf(int index)
@@ -136,12 +137,17 @@ void TForm1::TreeView1Expanded(int index)
     selectEntry(index);
 }
 
+// After the reload the reader's place is kept: the entry of the page on
+// show is selected (revealed, no page requested), the one selected before
+// if it still names that page; entry 0 when no entry names it.
 void TForm1::TreeView1Enter()
 {
+    const int before = selectedIndex();
     LoadIndex();
     LoadPages();
     QCoreApplication::processEvents();
-    selectEntry(0);
+    const int onShow = entryOfPage(m_pageOnShow, before);
+    selectEntry(onShow >= 0 ? onShow : 0);
 }
 
 void TForm1::Action1Execute()
@@ -238,8 +244,9 @@ bool TForm1::takeEnteringPress(QEvent *event)
 
 // The press that gave the tree the focus, acted out on the reloaded tree: an
 // entry is revealed (openings by program show no page) and selected; a plus
-// button opens its chapter as the reader's opening does; a minus button finds
-// its chapter already closed. Then, as for every click, the selected entry's
+// button opens its chapter as the reader's opening does; a minus button
+// closes its chapter when the reload kept it open (the place of the page on
+// show lies in it). Then, as for every click, the selected entry's
 // page is shown. An entry the reloaded outline no longer has leaves the
 // reload's own selection.
 void TForm1::applyEnteringPress(const EnteringPress &press)
@@ -247,9 +254,14 @@ void TForm1::applyEnteringPress(const EnteringPress &press)
     if (press.index >= 0 && press.index < m_outline.count()) {
         if (press.kind == EnteringPress::Entry) {
             selectEntry(press.index);
-        } else if (press.kind == EnteringPress::Button && press.opens) {
-            reveal(press.index);
-            m_tree->expand(m_outline.indexAt(press.index));
+        } else if (press.kind == EnteringPress::Button) {
+            const QModelIndex chapter = m_outline.indexAt(press.index);
+            if (press.opens) {
+                reveal(press.index);
+                m_tree->expand(chapter);
+            } else if (m_tree->isExpanded(chapter)) {
+                m_tree->collapse(chapter); // kept open by the reload: closed as the reader aimed
+            }
         }
     }
     TreeView1Click();

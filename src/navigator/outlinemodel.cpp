@@ -165,6 +165,9 @@ QVariant OutlineModel::data(const QModelIndex &index, int role) const
             return m_blank;
         return {};
     }
+    case Qt::AccessibleDescriptionRole:
+        // A screen reader hears how deep the entry lies (the tree's cells carry no level of their own).
+        return QStringLiteral("Nivel %1").arg(m_store.depth(i) + 1);
     default:
         return {};
     }

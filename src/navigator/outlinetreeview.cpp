@@ -1,5 +1,7 @@
 #include "outlinetreeview.h"
 
+#include "contrast.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -77,13 +79,45 @@ OutlineTreeView::OutlineTreeView(QWidget *parent)
     // would lay out text on every opening of a chapter.)
     header()->setStretchLastSection(true);
 
-    // The selection shows only while the tree has the focus.
-    QPalette p = palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Inactive, QPalette::Text));
-    setPalette(p);
+    showInactiveSelection();
 
     connect(this, &QTreeView::collapsed, this, &OutlineTreeView::selectClosingChapter);
+}
+
+// Where the reader is stays visible while the focus is elsewhere (after a
+// link, a search result, in the page): the unfocused selection is a pale
+// tint of the highlight under the ordinary text colour, or the highlight
+// itself where the tint would not leave the text readable.
+void OutlineTreeView::showInactiveSelection()
+{
+    QPalette p = palette();
+    const QColor base = p.color(QPalette::Active, QPalette::Base);
+    const QColor highlight = p.color(QPalette::Active, QPalette::Highlight);
+    const QColor text = p.color(QPalette::Active, QPalette::Text);
+    const auto mix = [](const QColor &a, const QColor &b, double t) {
+        return QColor::fromRgbF(float(a.redF() * (1 - t) + b.redF() * t), float(a.greenF() * (1 - t) + b.greenF() * t),
+                                float(a.blueF() * (1 - t) + b.blueF() * t));
+    };
+    const QColor tint = mix(base, highlight, 0.35);
+    if (contrastRatio(tint, text) >= 4.5 && contrastRatio(tint, base) >= 1.2) {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, tint);
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
+    } else {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, highlight);
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+    }
+    setPalette(p);
+}
+
+void OutlineTreeView::changeEvent(QEvent *event)
+{
+    QTreeView::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange && !m_settingPalette) {
+        m_settingPalette = true;
+        setPalette(QPalette()); // the new desktop palette, then the tint again
+        showInactiveSelection();
+        m_settingPalette = false;
+    }
 }
 
 void OutlineTreeView::takeOverNextClick(bool on)

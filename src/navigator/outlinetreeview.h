@@ -47,6 +47,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
@@ -54,6 +55,7 @@ protected:
 private:
     void expandChaptersUnder(const QModelIndex &index);
     void continueExpanding();
+    void showInactiveSelection();
     void selectClosingChapter(const QModelIndex &chapter);
     bool keyStillDown(quint32 nativeScanCode) const;
 
@@ -67,6 +69,7 @@ private:
     QModelIndex m_lastExpanded;
     bool m_skipPress = false;
     bool m_skipRelease = false;
+    bool m_settingPalette = false;
 };
 
 } // namespace tavenor

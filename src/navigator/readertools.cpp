@@ -65,25 +65,33 @@ void TForm1::buildReaderTools()
 }
 
 // The viewer went to another course page by itself (a link, its history):
-// the outline selects the entry of that page — the selected one if it names
-// it, else the nearest after it, else the first — revealed without page
+// the outline selects the entry of that page, revealed without page
 // requests, so that Forward and Back go on from the page on show. A page
 // no entry names leaves the outline as it is.
 void TForm1::followPage(const QString &address)
 {
+    m_pageOnShow = address;
+    const int found = entryOfPage(address, selectedIndex());
+    if (found >= 0)
+        selectEntry(found);
+}
+
+// The entry whose page is `address`: `preferred` if it names it, else the
+// nearest after it, else the first; -1 when no entry names it.
+int TForm1::entryOfPage(const QString &address, int preferred) const
+{
     if (!address.startsWith(PagePrefix, Qt::CaseInsensitive))
-        return;
+        return -1;
     const QString wanted = pageKey(address.mid(PagePrefix.size() - 5)); // keeps "/doc/"
     if (wanted.isEmpty())
-        return;
+        return -1;
     const int count = std::min<qsizetype>(m_outline.count(), PageList.size());
-    const int current = selectedIndex();
     const auto names = [&](const QByteArray &name) {
         return pageKey(QStringLiteral("/doc/") + course::decodeAs(PageList.encoding(), name)) == wanted;
     };
-    if (current >= 0 && current < count && names(PageList.bytes(current)))
-        return;
-    // The names after the selected entry, then those from the first up to it, read in order.
+    if (preferred >= 0 && preferred < count && names(PageList.bytes(preferred)))
+        return preferred;
+    // The names after the preferred entry, then those from the first up to it, read in order.
     int found = -1;
     const auto look = [&](qsizetype first, qsizetype end) {
         PageList.forEachFrom(first, [&](qsizetype i, const QByteArray &name) {
@@ -94,11 +102,10 @@ void TForm1::followPage(const QString &address)
             return found >= 0;
         });
     };
-    look(current + 1, count);
+    look(preferred + 1, count);
     if (found < 0)
-        look(0, std::min(current + 1, count));
-    if (found >= 0)
-        selectEntry(found);
+        look(0, std::min(preferred + 1, count));
+    return found;
 }
 
 // The search window over the course as the window loaded it; one for the

@@ -1,6 +1,7 @@
 #include "speedbutton.h"
 
 #include <QPainter>
+#include <QPen>
 
 namespace tavenor {
 
@@ -8,7 +9,9 @@ SpeedButton::SpeedButton(QWidget *parent)
     : QToolButton(parent)
 {
     setAutoRaise(true);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, never focused by a click: a click must leave the focus
+    // where the reader is (the outline reloads when it takes the focus back).
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
@@ -35,6 +38,13 @@ void SpeedButton::paintEvent(QPaintEvent *)
     if (sunken)
         at += QPoint(1, 1);
     painter.drawPixmap(at, picture);
+    if (hasFocus()) {
+        QPen pen(palette().color(QPalette::WindowText));
+        pen.setStyle(Qt::DotLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(r.adjusted(1, 1, -2, -2));
+    }
 }
 
 } // namespace tavenor

@@ -1,5 +1,7 @@
 #include "searchwindow.h"
 
+#include "resultlist.h"
+
 #include <QTextDocument>
 
 #include "coursesearch.h"
@@ -10,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextDocumentFragment>
 #include <QListView>
 #include <QProgressBar>
 #include <QStandardItemModel>
@@ -35,6 +38,17 @@ QString resultHtml(const SearchHit &hit)
     return html;
 }
 
+// What a screen reader says of a result: title, place in the outline, snippet, as plain text.
+QString resultSpoken(const SearchHit &hit)
+{
+    QStringList parts{hit.title};
+    if (!hit.place.isEmpty())
+        parts << hit.place;
+    if (!hit.snippetHtml.isEmpty())
+        parts << QTextDocumentFragment::fromHtml(hit.snippetHtml).toPlainText().simplified();
+    return parts.join(QStringLiteral(". "));
+}
+
 } // namespace
 
 SearchWindow::SearchWindow(const QString &courseFolder, QList<OutlineItem> outline, QStringList pages,
@@ -45,7 +59,7 @@ SearchWindow::SearchWindow(const QString &courseFolder, QList<OutlineItem> outli
     , m_field(new QLineEdit(this))
     , m_progress(new QProgressBar(this))
     , m_status(new QLabel(this))
-    , m_list(new QListView(this))
+    , m_list(new ResultList(this))
     , m_model(new QStandardItemModel(this))
     , m_typing(new QTimer(this))
 {
@@ -56,6 +70,7 @@ SearchWindow::SearchWindow(const QString &courseFolder, QList<OutlineItem> outli
     auto *label = new QLabel(tr("&Buscar:"), this);
     label->setBuddy(m_field);
     m_field->setObjectName(QStringLiteral("SearchField"));
+    m_field->setAccessibleName(tr("Buscar en el curso"));
     m_field->setClearButtonEnabled(true);
     m_field->installEventFilter(this);
 
@@ -70,6 +85,7 @@ SearchWindow::SearchWindow(const QString &courseFolder, QList<OutlineItem> outli
     m_status->setWordWrap(true);
 
     m_list->setObjectName(QStringLiteral("SearchResults"));
+    m_list->setAccessibleName(tr("Resultados"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ResultDelegate(m_list));
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -158,6 +174,7 @@ void SearchWindow::runSearch()
     const SearchResults results = m_search->search(text, kMaxResults);
     for (const SearchHit &hit : results.hits) {
         auto *item = new QStandardItem(resultHtml(hit));
+        item->setData(resultSpoken(hit), Qt::AccessibleTextRole);
         item->setData(hit.entry, kEntryRole);
         item->setData(hit.words, kWordsRole);
         // Titles come from the course: shown as written, never as markup.

@@ -20,6 +20,10 @@ FindBar::FindBar(QWebEnginePage *page, QWidget *focusAfterClose, QWidget *parent
     , m_status(new QLabel(this))
 {
     setObjectName(QStringLiteral("FindBar"));
+    setAccessibleName(QStringLiteral("Barra de búsqueda"));
+    m_field->setAccessibleName(QStringLiteral("Buscar en la página"));
+    m_status->setAccessibleName(QStringLiteral("Resultado de la búsqueda"));
+    setFocusProxy(m_field);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(4);

@@ -1,4 +1,5 @@
 #include "pagestack.h"
+#include "pagestackaccessible.h"
 
 #include "courseaddress.h"
 #include "coursepage.h"
@@ -13,6 +14,7 @@
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
+#include <QAccessible>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -52,6 +54,7 @@ PageStack::PageStack(QWebEngineProfile *profile, const CourseAddressResolver &re
     , m_resolver(resolver)
     , m_setup(std::move(setup))
 {
+    installPageStackAccessibility();
     m_current = makeSlot();
     setFocusProxy(m_current->view);
     watchCurrent();
@@ -313,6 +316,10 @@ void PageStack::bringUp(Slot *slot)
     recycle(std::move(old));
     if (countVisit)
         countVisitOf(shown);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reorder(this, QAccessible::ObjectReorder); // another page is the one heard
+        QAccessible::updateAccessibility(&reorder);
+    }
     emit viewChanged(m_current->view, m_current->loaded);
     if (!m_afterLoad.isEmpty() && !m_current->page->isLoading())
         m_rest.start();

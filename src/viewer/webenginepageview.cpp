@@ -6,6 +6,7 @@
 #include "error.h"
 #include "externallinks.h"
 #include "findbar.h"
+#include "focusring.h"
 #include "pagezoom.h"
 #include "hangguard.h"
 #include "pagestack.h"
@@ -203,6 +204,11 @@ void preparePageEngine()
     // such a helper starts on its own instead. About 8 MiB.
     if (!flags.contains("--no-unsandboxed-zygote"))
         flags += " --no-unsandboxed-zygote";
+    // Screen readers read the page itself: its headings, links and text. The
+    // engine builds that tree only when told to, so it is on unless switched
+    // off explicitly.
+    if (!flags.contains("renderer-accessibility"))
+        flags += " --force-renderer-accessibility";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
 
@@ -243,6 +249,7 @@ WebEnginePageView::WebEnginePageView(const QString &courseFolder, QWidget *paren
     layout->addWidget(m_stack, 1);
     layout->addWidget(m_findBar); // hidden until the reader asks for it
     setFocusProxy(m_stack);
+    new FocusRing(m_stack); // the page with the focus is seen to have it
 
     adoptCurrentPage();
     connect(m_stack, &PageStack::viewChanged, this, [this](QWebEngineView *, bool loaded) {

@@ -15,6 +15,9 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
+#include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -62,14 +65,20 @@ class LookTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { installFontSubstitutes(); }
+    void initTestCase()
+    {
+        installFontSubstitutes();
+        QStandardPaths::setTestModeEnabled(true); // the outline's width is kept apart from the user's
+        QSettings(QStringLiteral("tavenor"), QStringLiteral("tavenor")).remove(QStringLiteral("outline/width"));
+    }
     void init() { open(QStringLiteral(TAVENOR_SOURCE_DIR "/course")); }
     void cleanup() { form.reset(); }
 
     void layout()
     {
         QCOMPARE(inWindow(form->TreeView1()), QRect(0, 34, 193, 380));
-        QCOMPARE(inWindow(view), QRect(193, 34, 451, 380));
+        // The page after the 3-pixel handle the reader drags to widen the outline.
+        QCOMPARE(inWindow(view), QRect(196, 34, 448, 380));
         QCOMPARE(inWindow(form->statusBar()), QRect(0, 414, 644, 19));
         // Each bar's content after its band's grabber, 2 pixels down.
         QCOMPARE(inWindow(form->ToolButton1).topLeft(), QPoint(11, 2));
@@ -250,6 +259,29 @@ private slots:
         QVERIFY(!bar->autoFillBackground());
         QCOMPARE(inWindow(form->ToolButton1).topLeft(), QPoint(11, 2));
         QCOMPARE(inWindow(form->TreeView1()), QRect(0, 34, 193, 380));
+    }
+
+    // Dragged wider with real pointer events, the outline keeps its width in
+    // the next window; the page takes the rest.
+    void outlineWidthIsKept()
+    {
+        auto *splitter = qobject_cast<QSplitter *>(form->centralWidget());
+        QVERIFY(splitter);
+        const QPoint grip = splitter->handle(1)->mapToGlobal(QPoint(1, 100));
+        xdotool({QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
+                 QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.2"),
+                 QStringLiteral("mousemove"), QString::number(grip.x() + 40), QString::number(grip.y()),
+                 QStringLiteral("sleep"), QStringLiteral("0.2"),
+                 QStringLiteral("mousemove"), QString::number(grip.x() + 80), QString::number(grip.y()),
+                 QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mouseup"), QStringLiteral("1")});
+        QTRY_VERIFY(qAbs(form->TreeView1()->width() - 273) <= 2); // 80 pixels wider
+        const int widened = form->TreeView1()->width();
+        QCOMPARE(inWindow(view).left(), widened + 3);
+
+        form.reset();
+        open(QStringLiteral(TAVENOR_SOURCE_DIR "/course"));
+        QTRY_COMPARE(form->TreeView1()->width(), widened);
+        QSettings(QStringLiteral("tavenor"), QStringLiteral("tavenor")).remove(QStringLiteral("outline/width"));
     }
 
     void shortErrorReportIsWide()

@@ -18,6 +18,8 @@
 #include <QToolTip>
 #include <QTimer>
 #include <QWindow>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -73,6 +75,8 @@ class MainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
+        QStandardPaths::setTestModeEnabled(true); // the outline's width is kept apart from the user's
+        QSettings(QStringLiteral("tavenor"), QStringLiteral("tavenor")).remove(QStringLiteral("outline/width"));
         installFontSubstitutes(); // as the program does
         course.writeCourse({"Uno", "\tDos", "\tTres", "Cuatro"});
         ErrorReport::setSink([this](const QString &t) { reports.append(t); });
@@ -193,7 +197,8 @@ private slots:
         QCOMPARE(tree->indentation(), 19);
         QVERIFY(tree->rootIsDecorated());
         QCOMPARE(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QCOMPARE(tree->width(), 193);
+        form->show(); // the outline takes its width with the window's layout
+        QTRY_COMPARE(tree->width(), 193);
         QVERIFY(form->statusBar()->isSizeGripEnabled());
         QVERIFY(form->statusBar()->currentMessage().isEmpty());
     }

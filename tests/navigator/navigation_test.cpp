@@ -274,21 +274,36 @@ private slots:
         QCOMPARE(view->requests.size(), 2);
     }
 
+    // The reload on focus entry keeps the reader's place: the entry of the
+    // page on show, revealed without a page request; entry 0 when no entry
+    // names that page.
+    void reloadWhenFocusComesBackFromViewer_data()
+    {
+        QTest::addColumn<bool>("pageOfAnEntry");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::newRow("page of an entry") << true << 8;
+        QTest::newRow("page of no entry") << false << 0;
+    }
+
     void reloadWhenFocusComesBackFromViewer()
     {
+        QFETCH(bool, pageOfAnEntry);
+        QFETCH(int, selectedAfter);
         open();
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QTRY_COMPARE(form->selectedIndex(), 0); // first activation loaded the course
         form->ReturnToPage(8);
         QVERIFY(expanded(5));
+        if (!pageOfAnEntry)
+            emit view->pageReached(QStringLiteral("file:///doc/elsewhere.htm")); // a link left the course's pages
         view->requests.clear();
 
         view->setFocus();
         QTRY_VERIFY(view->hasFocus());
         form->TreeView1()->setFocus();
-        QTRY_COMPARE(form->selectedIndex(), 0);
-        QVERIFY(!expanded(5));
+        QTRY_COMPARE(form->selectedIndex(), selectedAfter);
+        QCOMPARE(expanded(5), pageOfAnEntry); // revealed, or closed by the reload
         QVERIFY(view->requests.isEmpty()); // the page on show stays
     }
 

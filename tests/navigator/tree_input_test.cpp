@@ -319,15 +319,16 @@ private slots:
 
         for (bool quick : {false, true}) {
             const char *pace = quick ? "press and release in one batch" : "press, then release";
-            // Before the click A and B are open: F is on row 5, where the
-            // reloaded tree has nothing.
-            QTest::addRow("entry F, %s", pace) << "entry F" << quick << 5 << QList<int>{};
-            QTest::addRow("entry K, %s", pace) << "entry K" << quick << 10 << QList<int>{};
+            // Before the click A and B are open and D's page is on show; the
+            // reload keeps D's place, so they are open again when the press
+            // acts. A minus box closes its chapter as the reader aimed.
+            QTest::addRow("entry F, %s", pace) << "entry F" << quick << 5 << QList<int>{0, 1};
+            QTest::addRow("entry K, %s", pace) << "entry K" << quick << 10 << QList<int>{0, 1};
             QTest::addRow("entry C deep inside, %s", pace) << "entry C" << quick << 2 << QList<int>{0, 1};
-            QTest::addRow("plus box of F, %s", pace) << "plus F" << quick << 5 << QList<int>{5};
-            QTest::addRow("minus box of A, %s", pace) << "minus A" << quick << 0 << QList<int>{};
-            QTest::addRow("below the entries, %s", pace) << "empty" << quick << 0 << QList<int>{};
-            QTest::addRow("an entry gone from the files, %s", pace) << "gone K" << quick << 0 << QList<int>{};
+            QTest::addRow("plus box of F, %s", pace) << "plus F" << quick << 5 << QList<int>{0, 1, 5};
+            QTest::addRow("minus box of A, %s", pace) << "minus A" << quick << 0 << QList<int>{1};
+            QTest::addRow("below the entries, %s", pace) << "empty" << quick << 3 << QList<int>{0, 1};
+            QTest::addRow("an entry gone from the files, %s", pace) << "gone K" << quick << 3 << QList<int>{0, 1};
         }
     }
     void pressThatGivesTheTreeTheFocus()

@@ -11,6 +11,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -365,8 +368,10 @@ void TGradBtn::keyReleaseEvent(QKeyEvent *event)
 
 void TGradBtn::focusInEvent(QFocusEvent *event)
 {
-    // No focus mark is drawn, so no repaint. OnEnter reports focus moving
+    // The focus mark is drawn over the buffer only, so the repaint is not
+    // one the button's properties request. OnEnter reports focus moving
     // between controls, not the window becoming active.
+    update();
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
         fire([&] {
             if (OnEnter)
@@ -376,6 +381,7 @@ void TGradBtn::focusInEvent(QFocusEvent *event)
 
 void TGradBtn::focusOutEvent(QFocusEvent *event)
 {
+    update();
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
         fire([&] {
             if (OnExit)
@@ -470,6 +476,24 @@ void TGradBtn::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(0, 0, m_buffer);
+    if (hasFocus())
+        drawFocusMark(p);
+}
+
+// A dotted rectangle inside the bevel, in the caption's colour so that it
+// shows on the gradient; kept out of BufferBitmap, which is the button itself.
+void TGradBtn::drawFocusMark(QPainter &p) const
+{
+    const int inset = std::max(m_btnFrameSize, 0) + 2;
+    const QRect mark = rect().adjusted(inset, inset, -inset - 1, -inset - 1);
+    if (mark.width() < 4 || mark.height() < 4)
+        return;
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QPen pen(resolveColor(m_fontColor, palette()));
+    pen.setStyle(Qt::DotLine);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(mark);
 }
 
 } // namespace tavenor

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QMenu;
+class QPainter;
 
 namespace tavenor {
 
@@ -132,6 +133,7 @@ protected:
 
 private:
     void requestRepaint();
+    void drawFocusMark(QPainter &p) const;
     void press(QMouseEvent *event, bool secondOfDoubleClick);
     void applyPreset(TPreset p);
     template <typename Value>
