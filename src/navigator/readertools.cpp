@@ -7,16 +7,21 @@
 #include "handler.h"
 #include "pageview.h"
 #include "coursecatalog.h"
+#include "pagetext.h"
 #include "searchwindow.h"
 
 #include <QAction>
+#include <QHash>
 #include <QMenu>
+#include <QUrl>
 
 namespace tavenor {
 
 namespace {
 
 const QString PagePrefix = QStringLiteral("file:///doc/");
+// A page is read this far to find which section holds an anchor.
+constexpr qint64 MaxAnchorPageBytes = 4 * 1024 * 1024;
 
 // The part of a page address after the course root, as the resolver walks it.
 QString pageKey(const QString &path)
@@ -65,40 +70,110 @@ void TForm1::buildReaderTools()
 }
 
 // The viewer went to another course page by itself (a link, its history):
-// the outline selects the entry of that page — the selected one if it names
-// it, else the nearest after it, else the first — revealed without page
-// requests, so that Forward and Back go on from the page on show. A page
-// no entry names leaves the outline as it is.
+// the outline selects an entry of that page, revealed without page requests,
+// so that Forward and Back go on from the section on show. With a "#part",
+// the entry that names the page with that part; else the entry whose section
+// (from its anchor to the next entry's anchor) holds the part's target; else,
+// as without a part, the page's entry: the selected one if it names the page,
+// else the nearest after it, else the first. A page no entry names leaves the
+// outline as it is.
 void TForm1::followPage(const QString &address)
 {
     if (!address.startsWith(PagePrefix, Qt::CaseInsensitive))
         return;
-    const QString wanted = pageKey(address.mid(PagePrefix.size() - 5)); // keeps "/doc/"
+    const qsizetype hash = address.indexOf(QLatin1Char('#'));
+    const QString fragment = hash < 0 ? QString() : QUrl::fromPercentEncoding(address.mid(hash + 1).toUtf8());
+    const QString pagePath = address.mid(PagePrefix.size() - 5, hash < 0 ? -1 : hash - (PagePrefix.size() - 5));
+    const QString wanted = pageKey(pagePath); // keeps "/doc/"
     if (wanted.isEmpty())
         return;
     const int count = std::min<qsizetype>(m_outline.count(), PageList.size());
     const int current = selectedIndex();
-    const auto names = [&](const QByteArray &name) {
-        return pageKey(QStringLiteral("/doc/") + course::decodeAs(PageList.encoding(), name)) == wanted;
+    // A page name's page and its "#part".
+    const auto split = [&](const QByteArray &name) {
+        const QString decoded = course::decodeAs(PageList.encoding(), name);
+        const qsizetype at = decoded.indexOf(QLatin1Char('#'));
+        const QString part = at < 0 ? QString() : QUrl::fromPercentEncoding(decoded.mid(at + 1).toUtf8());
+        return std::pair(pageKey(QStringLiteral("/doc/") + decoded.left(at)) == wanted, part);
     };
-    if (current >= 0 && current < count && names(PageList.bytes(current)))
-        return;
-    // The names after the selected entry, then those from the first up to it, read in order.
+    // The first entry `fits`, from the selected one on, then from the first up to it.
+    const auto find = [&](const std::function<bool(bool, const QString &)> &fits) {
+        if (current >= 0 && current < count) {
+            const auto [page, part] = split(PageList.bytes(current));
+            if (fits(page, part))
+                return current;
+        }
+        int found = -1;
+        const auto look = [&](qsizetype first, qsizetype end) {
+            PageList.forEachFrom(first, [&](qsizetype i, const QByteArray &name) {
+                if (i >= end)
+                    return true;
+                const auto [page, part] = split(name);
+                if (fits(page, part))
+                    found = int(i);
+                return found >= 0;
+            });
+        };
+        look(current + 1, count);
+        if (found < 0)
+            look(0, std::min(current + 1, count));
+        return found;
+    };
+
     int found = -1;
-    const auto look = [&](qsizetype first, qsizetype end) {
-        PageList.forEachFrom(first, [&](qsizetype i, const QByteArray &name) {
-            if (i >= end)
-                return true;
-            if (names(name))
-                found = int(i);
-            return found >= 0;
-        });
-    };
-    look(current + 1, count);
+    if (!fragment.isEmpty()) {
+        found = find([&](bool page, const QString &part) { return page && part == fragment; });
+        if (found < 0) {
+            QList<std::pair<int, QString>> sections; // the page's entries with a "#part"
+            PageList.forEachFrom(0, [&](qsizetype i, const QByteArray &name) {
+                if (i >= count)
+                    return true;
+                if (name.contains('#')) {
+                    const auto [page, part] = split(name);
+                    if (page && !part.isEmpty())
+                        sections.append({int(i), part});
+                }
+                return false;
+            });
+            found = entryHoldingAnchor(pagePath, fragment, sections);
+        }
+    }
     if (found < 0)
-        look(0, std::min(current + 1, count));
+        found = find([](bool page, const QString &) { return page; });
     if (found >= 0)
         selectEntry(found);
+}
+
+// The entry whose section holds the page's anchor `fragment`, read from the
+// page file: of the page's entries with a "#part", the one whose anchor comes
+// last before the target (the last in the outline among those at one place);
+// -1 when the page, its target or such an entry is not found.
+int TForm1::entryHoldingAnchor(const QString &pagePath, const QString &fragment,
+                               const QList<std::pair<int, QString>> &sections) const
+{
+    if (sections.isEmpty())
+        return -1;
+    const CoursePath file = CourseAddressResolver(m_parts.courseFolder)
+                                .resolve(QUrl(QStringLiteral("file://") + pagePath).path(QUrl::FullyEncoded));
+    if (file.kind != CoursePath::Kind::File)
+        return -1;
+    const search::PageFlow flow = search::readPageFlow(file.path, MaxAnchorPageBytes);
+    QHash<QString, qsizetype> offsets;
+    for (auto a = flow.anchors.crbegin(); a != flow.anchors.crend(); ++a)
+        offsets.insert(a->name, a->offset); // the first of a name wins: inserted last
+    const qsizetype target = offsets.value(fragment, -1);
+    if (target < 0)
+        return -1;
+    int best = -1;
+    qsizetype bestOffset = -1;
+    for (const auto &[entry, part] : sections) {
+        const qsizetype at = offsets.value(part, -1);
+        if (at >= 0 && at <= target && at >= bestOffset) {
+            best = entry;
+            bestOffset = at;
+        }
+    }
+    return best;
 }
 
 // The search window over the course as the window loaded it; one for the
