@@ -60,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Xapian::TermGenerator g;
         g.set_stemmer(indexStemmer());
         g.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
+        g.set_stopper(&commonWords());
+        g.set_stopper_strategy(Xapian::TermGenerator::STOP_ALL);
         return g;
     }();
 

@@ -125,11 +125,19 @@ Xapian::Stem indexStemmer()
     return Xapian::Stem(new StemThenFold); // the handle owns it; its count of users is not atomic
 }
 
+const Xapian::Stopper &commonWords()
+{
+    static const Xapian::SimpleStopper stopper(stopWords().begin(), stopWords().end());
+    return stopper;
+}
+
 PageTerms::PageTerms()
     : m_stem(indexStemmer())
 {
     m_generator.set_stemmer(m_stem);
     m_generator.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
+    m_generator.set_stopper(&commonWords());
+    m_generator.set_stopper_strategy(Xapian::TermGenerator::STOP_ALL);
 }
 
 void PageTerms::begin(Xapian::Document &doc)
@@ -194,7 +202,7 @@ const PageTerms::Known *PageTerms::plainWord(const char *begin, const char *end)
         return &none; // punctuation only
     auto found = m_known.find(m_word);
     if (found == m_known.end())
-        found = m_known.emplace(m_word, Known{foldedUtf8(m_word), stemTerm(m_word)}).first;
+        found = m_known.emplace(m_word, Known{foldedUtf8(m_word), stemTerm(m_word), commonWords()(m_word)}).first;
     return &found->second;
 }
 
@@ -205,7 +213,7 @@ void PageTerms::addRun(const char *begin, const char *end, Xapian::termcount wei
         addGenerated(std::string(begin, end), weight);
         return;
     }
-    if (known->exact.empty())
+    if (known->exact.empty() || known->common)
         return;
     m_doc.add_posting(known->exact, ++m_pos, weight);
     if (known->stem.empty())
@@ -274,7 +282,7 @@ std::vector<PageTerms::Word> PageTerms::words(std::string_view utf8)
             continue;
         if (const Known *known = plainWord(run, p)) {
             if (!known->exact.empty())
-                out.push_back({known->exact, known->stem});
+                out.push_back({known->exact, known->stem, known->common});
             continue;
         }
         Xapian::Document words;

@@ -18,7 +18,9 @@ namespace tavenor::search {
 // - names that hold dots, slashes, hyphens or underscores between their letters, whole and
 //   prefixed "N": "sources.list" -> "Nsources.list", beside its words "sources" and "list"
 //   (and the parts of a path: "/etc/apt/sources.list" holds "etc/apt").
-// Words are split as Xapian's TermGenerator splits them. Plain words (letters between spaces and
+// Common words ("de", "la": textfold's stopWords()) are left out and take no position, as
+// Xapian's generator does with a stopper: a phrase skips them. Words are split as Xapian's
+// TermGenerator splits them. Plain words (letters between spaces and
 // ordinary punctuation, nearly every word of a Spanish page) are handled here with their terms
 // remembered; anything else goes to Xapian's own generator, which keeps its rules for acronyms,
 // apostrophes, numbers, "C++" and other scripts. One per thread.
@@ -37,6 +39,7 @@ public:
     struct Word {
         std::string exact;
         std::string stem; // empty: the word has no stem term (it starts with a digit, say)
+        bool common = false; // not in the index
     };
     std::vector<Word> words(std::string_view utf8);
     // The name term of one reader's word ("" when it is no name).
@@ -55,6 +58,7 @@ private:
     struct Known {
         std::string exact;
         std::string stem;           // with its prefix, or empty
+        bool common = false;        // a common word: not indexed, takes no position
         unsigned page = 0;          // the last page it was counted in
         Xapian::termcount wdf = 0;  // its stem's count in that page
     };
@@ -73,6 +77,9 @@ private:
     std::string m_word;
     std::string m_folded;
 };
+
+// The words the index leaves out (textfold's stopWords()), as Xapian's stopper.
+const Xapian::Stopper &commonWords();
 
 // The stemmer of the index: Spanish, on the word as written (with the accent a plain "-cion"
 // or "-sion" leaves out put back), then accents folded. Remembers its answers.

@@ -17,17 +17,11 @@ std::string utf8(QStringView s)
 }
 
 // Small: a word's exact form is rarer than its stem, so its own weight would outweigh a title.
-constexpr double kExactBonus = 0.05;
+constexpr double kExactBonus = 0.025;
 
 bool isQuote(QChar c)
 {
     return c == u'"' || c == u'\u201C' || c == u'\u201D' || c == u'\u00AB' || c == u'\u00BB';
-}
-
-bool isCommon(const std::string &exact)
-{
-    const auto &common = stopWords();
-    return std::find(common.begin(), common.end(), exact) != common.end();
 }
 
 } // namespace
@@ -39,9 +33,13 @@ SearchQuery SearchQuery::parse(const QString &text, PageTerms &terms)
     std::vector<Xapian::Query> unwanted;
     int common = 0;
 
+    // Common words take no position in the index: a phrase is the other words,
+    // one after the other.
     const auto phraseOf = [&](const std::vector<PageTerms::Word> &words, bool mark) {
         std::vector<std::string> exact;
         for (const PageTerms::Word &w : words) {
+            if (w.common)
+                continue;
             exact.push_back(w.exact);
             if (mark)
                 out.exactTerms.insert(w.exact);
@@ -49,6 +47,9 @@ SearchQuery SearchQuery::parse(const QString &text, PageTerms &terms)
         if (exact.size() == 1)
             return Xapian::Query(exact.front());
         return Xapian::Query(Xapian::Query::OP_PHRASE, exact.begin(), exact.end(), Xapian::termcount(exact.size()));
+    };
+    const auto allCommon = [](const std::vector<PageTerms::Word> &words) {
+        return std::all_of(words.begin(), words.end(), [](const PageTerms::Word &w) { return w.common; });
     };
     const auto wordOf = [&](const PageTerms::Word &w, bool mark) {
         if (mark) {
@@ -73,7 +74,9 @@ SearchQuery SearchQuery::parse(const QString &text, PageTerms &terms)
             while (j < text.size() && !isQuote(text.at(j)))
                 ++j;
             const std::vector<PageTerms::Word> words = terms.words(utf8(QStringView(text).mid(i + 1, j - i - 1)));
-            if (!words.empty())
+            if (!words.empty() && allCommon(words))
+                ++common;
+            else if (!words.empty())
                 wanted.push_back(phraseOf(words, true));
             i = j + 1;
             continue;
@@ -92,15 +95,15 @@ SearchQuery SearchQuery::parse(const QString &text, PageTerms &terms)
             continue;
         auto &into = exclude ? unwanted : wanted;
         const std::string name = PageTerms::nameTerm(chunkUtf8);
-        if (!name.empty() && words.size() > 1) {
+        if (!name.empty() && words.size() > 1 && !allCommon(words)) {
             if (!exclude) // its words are what the page shows
                 phraseOf(words, true);
             into.emplace_back(name);
             continue;
         }
         for (const PageTerms::Word &w : words) {
-            if (!exclude && isCommon(w.exact)) {
-                ++common;
+            if (w.common) {
+                common += exclude ? 0 : 1;
                 continue;
             }
             into.push_back(wordOf(w, !exclude));

@@ -200,6 +200,8 @@ void SearchIndexTest::termsAsXapianMakesThem()
     Xapian::TermGenerator generator;
     generator.set_stemmer(indexStemmer());
     generator.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
+    generator.set_stopper(&commonWords());
+    generator.set_stopper_strategy(Xapian::TermGenerator::STOP_ALL);
     Xapian::Document expected;
     generator.set_document(expected);
     generator.index_text(utf8.toStdString(), 3);

@@ -110,7 +110,8 @@ void SearchWordsTest::phrasesAndNames_data()
     QTest::newRow("words in any order") << u"copia de seguridad"_qs << QList<int>{7, 8};
     QTest::newRow("phrase") << u"\"copia de seguridad\""_qs << QList<int>{7};
     QTest::newRow("phrase in other quotes") << u"«la seguridad de una copia»"_qs << QList<int>{8};
-    QTest::newRow("phrase out of order") << u"\"seguridad de copia\""_qs << QList<int>{};
+    QTest::newRow("phrase out of order") << u"\"copia antes de seguridad\""_qs << QList<int>{};
+    QTest::newRow("common words alone in a phrase") << u"\"de la\" copia"_qs << QList<int>{7, 8};
     QTest::newRow("file name") << u"sources.list"_qs << QList<int>{7};
     QTest::newRow("folder") << u"/etc/apt"_qs << QList<int>{7};
     QTest::newRow("hyphenated") << u"dpkg-buildpackage"_qs << QList<int>{7};
