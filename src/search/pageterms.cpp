@@ -170,9 +170,11 @@ void PageTerms::add(std::string_view utf8, Xapian::termcount weight)
     }
 }
 
-// A run that is one plain word between punctuation: its terms, or null when the run is not that.
-const PageTerms::Known *PageTerms::plainWord(const char *begin, const char *end)
+// Whether a run is one plain word between punctuation (or punctuation only); `known` is then
+// the word's terms (null for punctuation only).
+bool PageTerms::plainWord(const char *begin, const char *end, Known *&known)
 {
+    known = nullptr;
     const auto &lower = lowerLetters();
     const char *p = begin;
     while (p < end && isPlainPunctuation(*p))
@@ -196,35 +198,34 @@ const PageTerms::Known *PageTerms::plainWord(const char *begin, const char *end)
     while (p < end && isPlainPunctuation(*p))
         ++p;
     if (p != end || m_word.size() > kMaxWordBytes)
-        return nullptr;
-    static const Known none;
+        return false;
     if (m_word.empty())
-        return &none; // punctuation only
+        return true; // punctuation only
     auto found = m_known.find(m_word);
     if (found == m_known.end())
         found = m_known.emplace(m_word, Known{foldedUtf8(m_word), stemTerm(m_word), commonWords()(m_word)}).first;
-    return &found->second;
+    known = &found->second;
+    return true;
 }
 
 void PageTerms::addRun(const char *begin, const char *end, Xapian::termcount weight)
 {
-    const Known *const known = plainWord(begin, end);
-    if (!known) {
+    Known *known = nullptr;
+    if (!plainWord(begin, end, known)) {
         addGenerated(std::string(begin, end), weight);
         return;
     }
-    if (known->exact.empty() || known->common)
+    if (!known || known->common)
         return;
     m_doc.add_posting(known->exact, ++m_pos, weight);
     if (known->stem.empty())
         return;
-    Known &counted = const_cast<Known &>(*known); // one of m_known's
-    if (counted.page != m_page) {
-        counted.page = m_page;
-        counted.wdf = 0;
-        m_used.push_back(&counted);
+    if (known->page != m_page) {
+        known->page = m_page;
+        known->wdf = 0;
+        m_used.push_back(known);
     }
-    counted.wdf += weight;
+    known->wdf += weight;
 }
 
 void PageTerms::addGenerated(const std::string &run, Xapian::termcount weight)
@@ -269,6 +270,8 @@ std::string PageTerms::stemTerm(const std::string &lower)
 
 std::vector<PageTerms::Word> PageTerms::words(std::string_view utf8)
 {
+    if (m_known.size() >= kMaxKnownWords)
+        m_known.clear();
     std::vector<Word> out;
     const char *p = utf8.data();
     const char *const end = p + utf8.size();
@@ -280,8 +283,8 @@ std::vector<PageTerms::Word> PageTerms::words(std::string_view utf8)
             ++p;
         if (run == p)
             continue;
-        if (const Known *known = plainWord(run, p)) {
-            if (!known->exact.empty())
+        if (Known *known = nullptr; plainWord(run, p, known)) {
+            if (known)
                 out.push_back({known->exact, known->stem, known->common});
             continue;
         }

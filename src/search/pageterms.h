@@ -62,7 +62,7 @@ private:
         unsigned page = 0;          // the last page it was counted in
         Xapian::termcount wdf = 0;  // its stem's count in that page
     };
-    const Known *plainWord(const char *begin, const char *end);
+    bool plainWord(const char *begin, const char *end, Known *&known);
     void addRun(const char *begin, const char *end, Xapian::termcount weight);
     void addGenerated(const std::string &run, Xapian::termcount weight);
 
@@ -70,7 +70,7 @@ private:
     Xapian::TermGenerator m_generator;
     Xapian::Document m_doc;
     std::unordered_map<std::string, Known> m_known;
-    std::vector<const Known *> m_used; // in this page
+    std::vector<Known *> m_used; // in this page
     unsigned m_page = 0;
     Xapian::termpos m_pos = 0;
     bool m_firstPart = true;
