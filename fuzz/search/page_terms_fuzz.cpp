@@ -1,7 +1,8 @@
 // A course page's bytes through the parser's text extraction and the index terms. The terms of
-// every part must be those Xapian's TermGenerator makes of the same text with its accents folded
-// (the quick path for plain words may not change what is indexed), and the UTF-8 fold must agree
-// with the fold of the same text as a QString.
+// every part must be those Xapian's TermGenerator makes of the same text with the index's stemmer
+// and its words folded afterwards, with the same counts and positions (the quick path for plain
+// words may not change what is indexed), and the UTF-8 fold must agree with the fold of the same
+// text as a QString.
 
 #include "pageterms.h"
 #include "pagetext.h"
@@ -9,6 +10,8 @@
 #include "textfold.h"
 
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,11 +25,29 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 namespace {
 
-std::vector<std::string> terms(const Xapian::Document &doc)
+struct Term {
+    Xapian::termcount wdf = 0;
+    std::set<Xapian::termpos> positions;
+    bool operator==(const Term &) const = default;
+};
+
+// The document's terms, words folded (names, which the generator does not make, left out).
+std::map<std::string, Term> terms(const Xapian::Document &doc)
 {
-    std::vector<std::string> out;
-    for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t)
-        out.push_back(*t + ':' + std::to_string(t.get_wdf()));
+    std::map<std::string, Term> out;
+    for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t) {
+        std::string name = *t;
+        if (name.front() == PageTerms::kNamePrefix)
+            continue;
+        if (name.front() != PageTerms::kStemPrefix) {
+            name.clear();
+            appendFoldedUtf8(*t, name);
+        }
+        Term &term = out[name];
+        term.wdf += t.get_wdf();
+        for (auto p = t.positionlist_begin(); p != t.positionlist_end(); ++p)
+            term.positions.insert(*p);
+    }
     return out;
 }
 
@@ -37,8 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static PageTerms pageTerms;
     static Xapian::TermGenerator generator = [] {
         Xapian::TermGenerator g;
-        g.set_stemmer(Xapian::Stem(kStemLanguage));
-        g.set_stemming_strategy(Xapian::TermGenerator::STEM_ALL);
+        g.set_stemmer(indexStemmer());
+        g.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
+        g.set_stopper(&commonWords());
+        g.set_stopper_strategy(Xapian::TermGenerator::STOP_ALL);
         return g;
     }();
 
@@ -54,12 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         pageTerms.add(view, 2);
         pageTerms.end();
 
-        std::string folded;
-        appendFoldedUtf8(view, folded);
         Xapian::Document theirs;
         generator.set_document(theirs);
-        generator.index_text_without_positions(folded, 2);
+        generator.set_termpos(0);
+        generator.index_text(std::string(view), 2);
         CHECK(terms(mine) == terms(theirs));
+
+        std::string folded;
+        appendFoldedUtf8(view, folded);
 
         const QString asString = QString::fromUtf8(part);
         if (asString.toUtf8() == part) // valid UTF-8: both folds agree

@@ -4,6 +4,10 @@
 
 namespace tavenor::checker {
 
+namespace {
+constexpr qsizetype kMinContainedLength = 4;
+}
+
 QString comparable(const QString &text)
 {
     const QString decomposed = text.simplified().normalized(QString::NormalizationForm_D);
@@ -23,10 +27,21 @@ int misalignedFrom(const QStringList &entryTexts, const QStringList &titles)
     std::vector<QString> entry(static_cast<size_t>(entries));
     for (qsizetype i = 0; i < entries; ++i)
         entry[size_t(i)] = comparable(entryTexts.at(i));
+    std::vector<QString> title(static_cast<size_t>(lines));
+    for (qsizetype i = 0; i < lines; ++i)
+        title[size_t(i)] = comparable(titles.at(i));
+    // Manuals title a page "Chapter 3. Installing" for the entry "Installing":
+    // one text holding the other (of some length) agrees too.
     const auto agrees = [&](qsizetype i, qsizetype line) {
-        if (line < 0 || line >= lines || entry[size_t(i)].isEmpty())
+        if (line < 0 || line >= lines || entry[size_t(i)].isEmpty() || title[size_t(line)].isEmpty())
             return 0;
-        return entry[size_t(i)] == comparable(titles.at(line)) ? 1 : 0;
+        const QString &e = entry[size_t(i)];
+        const QString &t = title[size_t(line)];
+        if (e == t)
+            return 1;
+        const QString &shorter = e.size() < t.size() ? e : t;
+        const QString &longer = e.size() < t.size() ? t : e;
+        return shorter.size() >= kMinContainedLength && longer.contains(shorter) ? 1 : 0;
     };
 
     // score(k) = agreements of entries before k unshifted + of entries from k on shifted.

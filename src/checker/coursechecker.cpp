@@ -3,10 +3,12 @@
 #include "alignment.h"
 #include "courseaddresses.h"
 #include "coursefilescheck.h"
+#include "coursetext.h"
 #include "coursewalk.h"
 #include "error.h"
 #include "linkproblems.h"
 #include "pagescan.h"
+#include "stylesheets.h"
 #include "suggestions.h"
 #include "videocheck.h"
 
@@ -14,6 +16,8 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QHash>
+#include <QMutex>
+#include <QSet>
 #include <QThread>
 #include <QtConcurrent>
 
@@ -27,6 +31,10 @@ namespace {
 const QString kPageList = QStringLiteral("paginas.txt");
 const QString kIndex = QStringLiteral("indices.dat");
 const QString kFirstPage = QStringLiteral("present.htm");
+// Style sheets @import-ed deeper than this are not followed (a loop is cut by
+// checking each sheet once).
+constexpr int kMaxImportDepth = 16;
+constexpr qint64 kMaxStyleSheetBytes = 8 * 1024 * 1024;
 
 // A reference of a page to another page (or to itself).
 struct Edge {
@@ -80,6 +88,7 @@ private:
     void readAndResolve(int from, int to);
     void scan(Page &page);
     void resolve(Page &page);
+    void checkStyleSheet(Page &page, const Target &sheet, int depth = 0);
     void checkAnchors(Report &report);
     void markReached(const std::vector<int> &roots);
     void checkAlignment(const CourseFiles &files, Report &report);
@@ -94,6 +103,8 @@ private:
     std::vector<int> m_entryPage;    // page of each page-list line, -1 when none
     std::vector<EntryAnchor> m_entryAnchors;
     std::atomic<int> m_done{0};
+    QMutex m_sheetsMutex;
+    QSet<QString> m_sheetsSeen; // real paths of the style sheets checked (each once)
 };
 
 // Runs `work` on pages [from, to) on all cores, reporting progress.
@@ -163,6 +174,8 @@ void Checker::resolve(Page &page)
         const Target target = m_addresses.resolveRef(base, ref.url, ref.kind);
         if (auto problem = refProblem(page.file, ref, target, m_addresses, *m_suggestions))
             page.problems.push_back(*problem);
+        if (ref.styleSheet)
+            checkStyleSheet(page, target);
         if (target.kind != Target::Kind::Course || target.path.kind != CoursePath::Kind::File
             || !isPageName(target.path.path))
             continue;
@@ -172,6 +185,33 @@ void Checker::resolve(Page &page)
             page.edges.push_back({int(i), *known, target.hasFragment, target.fragment});
         else if (ref.kind == RefKind::Link || ref.kind == RefKind::Frame)
             page.discovered.push_back({int(i), target.path.path, target});
+    }
+}
+
+// The files a style sheet of the course names (those @import-ed in turn), each
+// sheet checked once whichever page reaches it; its problems are placed in it.
+void Checker::checkStyleSheet(Page &page, const Target &sheet, int depth)
+{
+    if (depth > kMaxImportDepth || sheet.kind != Target::Kind::Course || sheet.path.kind != CoursePath::Kind::File)
+        return;
+    {
+        const QMutexLocker lock(&m_sheetsMutex);
+        if (m_sheetsSeen.contains(sheet.path.path))
+            return;
+        m_sheetsSeen.insert(sheet.path.path);
+    }
+    QByteArray bytes;
+    QString error;
+    if (!readPage(sheet.path.path, bytes, error, kMaxStyleSheetBytes))
+        return; // the page's reference to it says what is wrong
+    const QString file = m_addresses.relative(sheet.path.path);
+    for (const StyleRef &ref : styleRefs(course::decodeCourseText(bytes))) {
+        const PageRef asRef{RefKind::Resource, ref.url, ref.line, ref.import};
+        const Target target = m_addresses.resolveRef(sheet.url, ref.url, RefKind::Resource);
+        if (auto problem = refProblem(file, asRef, target, m_addresses, *m_suggestions))
+            page.problems.push_back(*problem);
+        if (ref.import)
+            checkStyleSheet(page, target, depth + 1);
     }
 }
 

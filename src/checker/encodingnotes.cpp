@@ -73,27 +73,35 @@ Problems encodingNotes(const QString &file, QByteArrayView bytes, LineEnds ends)
         return notes;
 
     int firstBad = 0;
+    int firstUtf8 = 0;
     int badLines = 0;
-    bool someUtf8 = false;
+    int utf8Lines = 0;
     forEachLine(bytes, ends, [&](int number, QByteArrayView line) {
         if (isAscii(line))
             return;
         if (course::isValidUtf8(line)) {
-            someUtf8 = true;
+            if (utf8Lines++ == 0)
+                firstUtf8 = number;
         } else {
             if (badLines++ == 0)
                 firstBad = number;
         }
     });
-    if (!someUtf8)
+    if (utf8Lines == 0)
         return notes; // all Windows-1252: nothing mixed
-    QString message = QStringLiteral("esta línea está en Windows-1252 y otras en UTF-8");
-    if (badLines == 2)
-        message = QStringLiteral("esta línea y otra más están en Windows-1252, y otras en UTF-8");
-    else if (badLines > 2)
-        message = QStringLiteral("esta línea y otras %1 están en Windows-1252, y otras en UTF-8").arg(badLines - 1);
+    // The note goes to the first line not in the encoding most lines are in: a
+    // UTF-8 line in a Windows-1252 file is the one shown garbled.
+    const bool mostlyUtf8 = utf8Lines >= badLines;
+    const int odd = mostlyUtf8 ? badLines : utf8Lines;
+    const QString oddName = mostlyUtf8 ? QStringLiteral("Windows-1252") : QStringLiteral("UTF-8");
+    const QString restName = mostlyUtf8 ? QStringLiteral("UTF-8") : QStringLiteral("Windows-1252");
+    QString message = QStringLiteral("esta línea está en %1 y otras en %2").arg(oddName, restName);
+    if (odd == 2)
+        message = QStringLiteral("esta línea y otra más están en %1, y otras en %2").arg(oddName, restName);
+    else if (odd > 2)
+        message = QStringLiteral("esta línea y otras %1 están en %2, y otras en %3").arg(odd - 1).arg(oddName, restName);
     message += QStringLiteral(": todo el archivo se lee entonces como Windows-1252");
-    notes.push_back({Severity::Note, QStringLiteral("mixed-encoding"), file, firstBad, {}, message});
+    notes.push_back({Severity::Note, QStringLiteral("mixed-encoding"), file, mostlyUtf8 ? firstBad : firstUtf8, {}, message});
     return notes;
 }
 

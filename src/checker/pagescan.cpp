@@ -5,8 +5,10 @@
 #include "cp1252.h"
 #include "encodingnotes.h"
 #include "htmlbounds.h"
+#include "stylesheets.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <gumbo.h>
@@ -197,6 +199,53 @@ QByteArray toUtf8(QByteArrayView bytes, QString &charset)
     return windows1252ToUtf8(bytes);
 }
 
+// The first line (1-based) of a page that does not decode in the encoding it
+// declares; 0 when every line does, or when the encoding is unknown.
+int firstUndecodableLine(QByteArrayView bytes, const QString &charset)
+{
+    const bool utf8 = charset == QLatin1String("utf-8") || charset == QLatin1String("utf8");
+    int number = 1;
+    for (qsizetype start = 0; start <= bytes.size(); ++number) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView line = bytes.sliced(start, end - start);
+        if (utf8) {
+            if (!course::isValidUtf8(line))
+                return number;
+        } else {
+            QStringDecoder decoder(charset.toLatin1().constData());
+            if (!decoder.isValid())
+                return 0;
+            (void)QString(decoder(line));
+            if (decoder.hasError())
+                return number;
+        }
+        start = end + 1;
+    }
+    return 0;
+}
+
+QStringList linkRelations(const GumboElement &link)
+{
+    const GumboAttribute *rel = attribute(link, "rel");
+    return rel ? text(rel->value).toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+               : QStringList();
+}
+
+// A <link> the engine loads with the page: style sheets and icons. Others
+// (canonical, alternate, author, license, prev, next...) are only named.
+bool loadsLink(const GumboElement &link)
+{
+    const QStringList kinds = linkRelations(link);
+    return kinds.contains(QLatin1String("stylesheet")) || kinds.contains(QLatin1String("icon"));
+}
+
+bool isStyleSheetLink(const GumboElement &link)
+{
+    return linkRelations(link).contains(QLatin1String("stylesheet"));
+}
+
 struct RefAttribute {
     GumboTag tag;
     const char *attribute;
@@ -235,8 +284,13 @@ PageInfo scanPage(const QString &file, QByteArrayView bytes)
     QString charset;
     const QByteArray utf8 = toUtf8(bytes, charset);
     // A page that names its encoding is read in it, mixed or not.
-    if (charset.isEmpty())
+    if (charset.isEmpty()) {
         page.notes = encodingNotes(file, bytes, LineEnds::Html);
+    } else if (const int line = firstUndecodableLine(bytes, charset)) {
+        page.notes.push_back({Severity::Warning, QStringLiteral("undecodable-page"), file, line, {},
+                              QStringLiteral("la página dice estar en %1, pero esta línea no lo está: el visor "
+                                             "la mostrará con caracteres sustituidos (\uFFFD)").arg(charset.toUpper())});
+    }
     // The parser is given what it parses in linear time and frees without deep recursion.
     const course::HtmlPart part = course::boundedHtmlPart(utf8);
     if (part.cut)
@@ -268,13 +322,25 @@ PageInfo scanPage(const QString &file, QByteArrayView bytes)
         for (const RefAttribute &r : kRefs) {
             if (r.tag != e.tag)
                 continue;
+            if (e.tag == GUMBO_TAG_LINK && !loadsLink(e))
+                continue;
             if (e.tag == GUMBO_TAG_INPUT) {
                 const GumboAttribute *type = attribute(e, "type");
                 if (!type || qstricmp(type->value, "image") != 0)
                     continue;
             }
             if (const GumboAttribute *a = attribute(e, r.attribute))
-                page.refs.push_back({r.kind, text(a->value), int(a->value_start.line)});
+                page.refs.push_back({r.kind, text(a->value), int(a->value_start.line),
+                                     e.tag == GUMBO_TAG_LINK && isStyleSheetLink(e)});
+        }
+        if (e.tag == GUMBO_TAG_STYLE) {
+            for (unsigned i = 0; i < e.children.length; ++i) {
+                const auto *child = static_cast<const GumboNode *>(e.children.data[i]);
+                if (child->type != GUMBO_NODE_TEXT && child->type != GUMBO_NODE_WHITESPACE)
+                    continue;
+                for (const StyleRef &ref : styleRefs(text(child->v.text.text), int(child->v.text.start_pos.line)))
+                    page.refs.push_back({RefKind::Resource, ref.url, ref.line, ref.import});
+            }
         }
     });
     page.anchors.sort();

@@ -22,6 +22,7 @@ struct PageRef {
     RefKind kind;
     QString url;  // as written, entities decoded
     int line = 0; // 1-based
+    bool styleSheet = false; // a style sheet: its own references are checked too
 };
 
 // What the checks need of one page.
@@ -29,7 +30,7 @@ struct PageInfo {
     QString title;          // the document's title as the engine shows it (blanks collapsed)
     QStringList anchors;    // ids, and names of <a> elements: sorted, no duplicates (small per page)
     QString base;           // the <base href> as written, empty when none
-    std::vector<PageRef> refs;
+    std::vector<PageRef> refs; // with those of its <style> blocks
     Problems notes;         // about its encoding
 };
 

@@ -95,6 +95,8 @@ private:
     void buildClientArea();
     void buildReaderTools();
     void followPage(const QString &address);
+    int entryHoldingAnchor(const QString &pagePath, const QString &fragment,
+                           const QList<std::pair<int, QString>> &sections) const;
     void openCourseSearch();
     void showFoundPage(int index, const QStringList &words);
     void connectTree();

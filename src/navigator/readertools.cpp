@@ -7,16 +7,23 @@
 #include "handler.h"
 #include "pageview.h"
 #include "coursecatalog.h"
+#include "pagetext.h"
 #include "searchwindow.h"
 
 #include <QAction>
+#include <QHash>
 #include <QMenu>
+#include <QUrl>
+
+#include <functional>
 
 namespace tavenor {
 
 namespace {
 
 const QString PagePrefix = QStringLiteral("file:///doc/");
+// A page is read this far to find which section holds an anchor.
+constexpr qint64 MaxAnchorPageBytes = 4 * 1024 * 1024;
 
 // The part of a page address after the course root, as the resolver walks it.
 QString pageKey(const QString &path)
@@ -66,7 +73,7 @@ void TForm1::buildReaderTools()
 
 // The viewer went to another course page by itself (a link, its history):
 // the outline selects the entry of that page, revealed without page
-// requests, so that Forward and Back go on from the page on show. A page
+// requests, so that Forward and Back go on from the section on show. A page
 // no entry names leaves the outline as it is.
 void TForm1::followPage(const QString &address)
 {
@@ -76,35 +83,73 @@ void TForm1::followPage(const QString &address)
         selectEntry(found);
 }
 
-// The entry whose page is `address`: `preferred` if it names it, else the
-// nearest after it, else the first; -1 when no entry names it.
+// The entry whose page is `address`. With a "#part": the entry that names the
+// page with that part, else the entry whose section (from its anchor to the
+// next entry's anchor) holds the part's target. Else, and without a part, the
+// page's entry: `preferred` if it names the page, else the nearest after it,
+// else the first. -1 when no entry names the page.
 int TForm1::entryOfPage(const QString &address, int preferred) const
 {
     if (!address.startsWith(PagePrefix, Qt::CaseInsensitive))
         return -1;
-    const QString wanted = pageKey(address.mid(PagePrefix.size() - 5)); // keeps "/doc/"
+    const qsizetype hash = address.indexOf(QLatin1Char('#'));
+    const QString fragment = hash < 0 ? QString() : QUrl::fromPercentEncoding(address.mid(hash + 1).toUtf8());
+    const QString pagePath = address.mid(PagePrefix.size() - 5, hash < 0 ? -1 : hash - (PagePrefix.size() - 5));
+    const QString wanted = pageKey(pagePath); // keeps "/doc/"
     if (wanted.isEmpty())
         return -1;
     const int count = std::min<qsizetype>(m_outline.count(), PageList.size());
-    const auto names = [&](const QByteArray &name) {
-        return pageKey(QStringLiteral("/doc/") + course::decodeAs(PageList.encoding(), name)) == wanted;
+    // A page name's page and its "#part".
+    const auto split = [&](const QByteArray &name) {
+        const QString decoded = course::decodeAs(PageList.encoding(), name);
+        const qsizetype at = decoded.indexOf(QLatin1Char('#'));
+        const QString part = at < 0 ? QString() : QUrl::fromPercentEncoding(decoded.mid(at + 1).toUtf8());
+        return std::pair(pageKey(QStringLiteral("/doc/") + decoded.left(at)) == wanted, part);
     };
-    if (preferred >= 0 && preferred < count && names(PageList.bytes(preferred)))
-        return preferred;
-    // The names after the preferred entry, then those from the first up to it, read in order.
+    // The first entry `fits`, from the preferred one on, then from the first up to it.
+    const auto find = [&](const std::function<bool(bool, const QString &)> &fits) {
+        if (preferred >= 0 && preferred < count) {
+            const auto [page, part] = split(PageList.bytes(preferred));
+            if (fits(page, part))
+                return preferred;
+        }
+        int found = -1;
+        const auto look = [&](qsizetype first, qsizetype end) {
+            PageList.forEachFrom(first, [&](qsizetype i, const QByteArray &name) {
+                if (i >= end)
+                    return true;
+                const auto [page, part] = split(name);
+                if (fits(page, part))
+                    found = int(i);
+                return found >= 0;
+            });
+        };
+        look(preferred + 1, count);
+        if (found < 0)
+            look(0, std::min(preferred + 1, count));
+        return found;
+    };
+
     int found = -1;
-    const auto look = [&](qsizetype first, qsizetype end) {
-        PageList.forEachFrom(first, [&](qsizetype i, const QByteArray &name) {
-            if (i >= end)
-                return true;
-            if (names(name))
-                found = int(i);
-            return found >= 0;
-        });
-    };
-    look(preferred + 1, count);
+    if (!fragment.isEmpty()) {
+        found = find([&](bool page, const QString &part) { return page && part == fragment; });
+        if (found < 0) {
+            QList<std::pair<int, QString>> sections; // the page's entries with a "#part"
+            PageList.forEachFrom(0, [&](qsizetype i, const QByteArray &name) {
+                if (i >= count)
+                    return true;
+                if (name.contains('#')) {
+                    const auto [page, part] = split(name);
+                    if (page && !part.isEmpty())
+                        sections.append({int(i), part});
+                }
+                return false;
+            });
+            found = entryHoldingAnchor(pagePath, fragment, sections);
+        }
+    }
     if (found < 0)
-        look(0, std::min(preferred + 1, count));
+        found = find([](bool page, const QString &) { return page; });
     return found;
 }
 

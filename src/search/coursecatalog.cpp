@@ -206,6 +206,9 @@ std::shared_ptr<const CourseCatalog> CourseCatalog::build(const CourseSnapshot &
             continue;
         CatalogPage &p = catalog->m_pages[size_t(page)];
         p.entries.append(entry);
+        const QString &name = course.pages.at(entry);
+        p.fragments.append(name.contains(QLatin1Char('#')) ? QUrl(pageAddress(name)).fragment(QUrl::FullyDecoded)
+                                                            : QString());
         const QString &text = course.outline.at(entry).text;
         if (!text.isEmpty() && p.entries.size() <= kMaxTitlesPerPage
             && !p.outlineText.split(QLatin1Char('\n')).contains(text)) {

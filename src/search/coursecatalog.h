@@ -38,6 +38,7 @@ struct CatalogPage {
     qint64 size = 0;
     qint64 mtimeNs = 0;
     QList<int> entries;    // the entries that name it, in outline order
+    QStringList fragments; // each entry's "#part" of the page (decoded), or empty
     QString outlineText;   // their outline texts, one a line: indexed as titles
     // What must match the index's record for the page to count as indexed.
     QByteArray stamp() const;

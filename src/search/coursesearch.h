@@ -24,6 +24,7 @@ struct SearchResults {
     QList<SearchHit> hits;       // best first
     QStringList queryWords;      // the words the reader typed
     bool partial = false;        // the index was still being built
+    bool onlyCommonWords = false; // nothing was searched: the words are too common
 };
 
 // Search across one course: its index in the user's cache folder, kept up to date in a worker

@@ -9,38 +9,80 @@
 
 namespace tavenor::search {
 
-// The index terms of a page, one page at a time: words with accents folded, in lower case and
-// stemmed, as Xapian's TermGenerator makes them (so that the query parser meets them), each
-// counted `weight` times. Plain words - ASCII letters between spaces and ordinary punctuation,
-// nearly every word of a Spanish page once its accents are folded - are counted here with their
-// stems remembered; anything else goes to Xapian's own generator, which keeps its rules for
-// acronyms, apostrophes, numbers, "C++" and other scripts. One per thread.
+// The terms of the index, made the same way for the pages and for the reader's words:
+// - every word, in lower case with its accents folded, with its positions (for phrases and for
+//   exact matches to rank higher): "instalación" -> "instalacion";
+// - its stem, prefixed "Z": the Spanish stemmer on the word as written (the stemmer only knows
+//   suffixes with their accents), then folded, so that every form meets: "instalación",
+//   "instalar", "INSTALACION" -> "Zinstal";
+// - names that hold dots, slashes, hyphens or underscores between their letters, whole and
+//   prefixed "N": "sources.list" -> "Nsources.list", beside its words "sources" and "list"
+//   (and the parts of a path: "/etc/apt/sources.list" holds "etc/apt").
+// Common words ("de", "la": textfold's stopWords()) are left out and take no position, as
+// Xapian's generator does with a stopper: a phrase skips them. Words are split as Xapian's
+// TermGenerator splits them. Plain words (letters between spaces and
+// ordinary punctuation, nearly every word of a Spanish page) are handled here with their terms
+// remembered; anything else goes to Xapian's own generator, which keeps its rules for acronyms,
+// apostrophes, numbers, "C++" and other scripts. One per thread.
 class PageTerms {
 public:
     PageTerms();
 
     void begin(Xapian::Document &doc);
-    // `utf8` as the page writes it (accents are folded here).
+    // `utf8` as the page writes it. Each part added after the first starts a little further on,
+    // so that a phrase does not run from one part into the next.
     void add(std::string_view utf8, Xapian::termcount weight);
-    // Puts the counted words into the document given to begin().
+    // Puts the counted stems into the document given to begin().
     void end();
 
-private:
-    bool addPlain(const char *begin, const char *end, Xapian::termcount weight);
-
-    struct Known {
-        std::string stem;
-        unsigned page = 0;          // the last page it was counted in
-        Xapian::termcount wdf = 0;  // its count in that page
+    // The words of the reader's text as the index holds them, in order.
+    struct Word {
+        std::string exact;
+        std::string stem; // empty: the word has no stem term (it starts with a digit, say)
+        bool common = false; // not in the index
     };
+    std::vector<Word> words(std::string_view utf8);
+    // The name term of one reader's word ("" when it is no name).
+    static std::string nameTerm(std::string_view utf8);
+    // The name terms of a page's run of text: the name, and the runs of a path's folders that
+    // are names themselves ("etc/apt" and "apt/sources.list" in "/etc/apt/sources.list").
+    static std::vector<std::string> nameTerms(std::string_view utf8);
+
+    // The stem term ("Z…") of a lower-case word, "" when the stemmer leaves nothing.
+    std::string stemTerm(const std::string &lower);
+
+    static constexpr char kStemPrefix = 'Z';
+    static constexpr char kNamePrefix = 'N';
+
+private:
+    struct Known {
+        std::string exact;
+        std::string stem;           // with its prefix, or empty
+        bool common = false;        // a common word: not indexed, takes no position
+        unsigned page = 0;          // the last page it was counted in
+        Xapian::termcount wdf = 0;  // its stem's count in that page
+    };
+    bool plainWord(const char *begin, const char *end, Known *&known);
+    void addRun(const char *begin, const char *end, Xapian::termcount weight);
+    void addGenerated(const std::string &run, Xapian::termcount weight);
+
     Xapian::Stem m_stem;
     Xapian::TermGenerator m_generator;
     Xapian::Document m_doc;
     std::unordered_map<std::string, Known> m_known;
-    std::vector<const Known *> m_used; // in this page
+    std::vector<Known *> m_used; // in this page
     unsigned m_page = 0;
-    std::string m_folded;
+    Xapian::termpos m_pos = 0;
+    bool m_firstPart = true;
     std::string m_word;
+    std::string m_folded;
 };
+
+// The words the index leaves out (textfold's stopWords()), as Xapian's stopper.
+const Xapian::Stopper &commonWords();
+
+// The stemmer of the index: Spanish, on the word as written (with the accent a plain "-cion"
+// or "-sion" leaves out put back), then accents folded. Remembers its answers.
+Xapian::Stem indexStemmer();
 
 } // namespace tavenor::search

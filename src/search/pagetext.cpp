@@ -5,6 +5,7 @@
 #include "htmlbounds.h"
 
 #include <QFile>
+#include <QHash>
 #include <QScopeGuard>
 
 #include <gumbo.h>
@@ -139,7 +140,16 @@ void appendText(QByteArray &to, const char *utf8)
 
 } // namespace
 
-PageTextUtf8 extractPageTextUtf8(QByteArrayView html)
+namespace {
+
+// Walks the parsed page in reading order, handing its visible text to `sink`:
+//   sink.text(part, utf8)      a text node, in its part
+//   sink.wordBreak(part)       the start or end of an element that is not inline
+//   sink.element(node)         an element about to be read (for its attributes)
+//   sink.headingEnd()          the end of a heading's text
+// Returns true when only the page's first part was read.
+template <class Sink>
+bool walkPage(QByteArrayView html, Sink &sink)
 {
     // Gumbo reads UTF-8 only: Windows-1252 pages are converted first.
     QByteArray converted;
@@ -162,29 +172,24 @@ PageTextUtf8 extractPageTextUtf8(QByteArrayView html)
     options.userdata = &arena;
     options.max_errors = 0; // parse errors are not wanted: a messy page costs no more than a clean one
     const GumboOutput *output = gumbo_parse_with_options(&options, html.data(), size_t(html.size()));
-    PageTextUtf8 page;
-    page.partial = part.cut;
-    QByteArray &title = page.title;
-    QByteArray &headings = page.headings;
-    QByteArray &body = page.body;
     if (!output)
-        return page;
+        return part.cut;
 
     // An explicit stack: a hostile page can nest elements very deep.
     struct Item {
         const GumboNode *node;
         Part part;
         bool closing; // the end of an element: a word break unless it is inline
+        bool heading; // the end of the heading that set the part
     };
-    std::vector<Item> stack{{output->document, Part::Body, false}};
+    std::vector<Item> stack{{output->document, Part::Body, false, false}};
     while (!stack.empty()) {
         const Item item = stack.back();
         stack.pop_back();
-        QByteArray &target = item.part == Part::Title ? title
-                           : item.part == Part::Heading ? headings : body;
         if (item.closing) {
-            if (!target.isEmpty() && !target.endsWith(' '))
-                target += ' ';
+            if (item.heading)
+                sink.headingEnd();
+            sink.wordBreak(item.part);
             continue;
         }
         const GumboNode *node = item.node;
@@ -192,7 +197,7 @@ PageTextUtf8 extractPageTextUtf8(QByteArrayView html)
         case GUMBO_NODE_TEXT:
         case GUMBO_NODE_CDATA:
         case GUMBO_NODE_WHITESPACE:
-            appendText(target, node->v.text.text);
+            sink.text(item.part, node->v.text.text);
             break;
         case GUMBO_NODE_DOCUMENT:
         case GUMBO_NODE_ELEMENT:
@@ -204,25 +209,126 @@ PageTextUtf8 extractPageTextUtf8(QByteArrayView html)
                 const GumboTag tag = node->v.element.tag;
                 if (isSkipped(tag))
                     break;
-                if (tag == GUMBO_TAG_TITLE)
+                sink.element(node);
+                bool heading = false;
+                if (tag == GUMBO_TAG_TITLE) {
                     part = Part::Title;
-                else if (isHeading(tag) && part == Part::Body)
+                } else if (isHeading(tag) && part == Part::Body) {
                     part = Part::Heading;
+                    heading = true;
+                }
                 if (!isInline(tag)) {
-                    if (!target.isEmpty() && !target.endsWith(' '))
-                        target += ' ';
-                    stack.push_back({node, part, true});
+                    sink.wordBreak(item.part);
+                    stack.push_back({node, part, true, heading});
                 }
             }
             for (unsigned i = children.length; i-- > 0;)
-                stack.push_back({static_cast<const GumboNode *>(children.data[i]), part, false});
+                stack.push_back({static_cast<const GumboNode *>(children.data[i]), part, false, false});
             break;
         }
         default:
             break;
         }
     }
-    return page;
+    return part.cut;
+}
+
+void endWord(QByteArray &target)
+{
+    if (!target.isEmpty() && !target.endsWith(' '))
+        target += ' ';
+}
+
+} // namespace
+
+PageTextUtf8 extractPageTextUtf8(QByteArrayView html)
+{
+    struct Parts {
+        PageTextUtf8 page;
+        QByteArray &target(Part part)
+        {
+            return part == Part::Title ? page.title : part == Part::Heading ? page.headings : page.body;
+        }
+        void text(Part part, const char *utf8) { appendText(target(part), utf8); }
+        void wordBreak(Part part) { endWord(target(part)); }
+        void element(const GumboNode *) {}
+        void headingEnd() {}
+    } parts;
+    parts.page.partial = walkPage(html, parts);
+    return std::move(parts.page);
+}
+
+PageFlow extractPageFlow(QByteArrayView html)
+{
+    struct Flow {
+        QByteArray buffer; // UTF-8 while it is built
+        QByteArray title;
+        struct At {
+            QByteArray name;
+            qsizetype offset;
+        };
+        std::vector<At> anchors;
+        std::vector<std::pair<qsizetype, qsizetype>> headings;
+        qsizetype headingStart = -1;
+
+        void text(Part part, const char *utf8)
+        {
+            appendText(part == Part::Title ? title : buffer, utf8);
+        }
+        void wordBreak(Part part)
+        {
+            if (part != Part::Title)
+                endWord(buffer);
+        }
+        void element(const GumboNode *node)
+        {
+            const GumboElement &e = node->v.element;
+            if (isHeading(e.tag) && headingStart < 0) {
+                endWord(buffer);
+                headingStart = buffer.size();
+            }
+            if (const GumboAttribute *id = gumbo_get_attribute(&e.attributes, "id"))
+                anchors.push_back({id->value, buffer.size()});
+            if (e.tag == GUMBO_TAG_A) {
+                if (const GumboAttribute *name = gumbo_get_attribute(&e.attributes, "name"))
+                    anchors.push_back({name->value, buffer.size()});
+            }
+        }
+        void headingEnd()
+        {
+            if (headingStart >= 0)
+                headings.emplace_back(headingStart, buffer.size());
+            headingStart = -1;
+        }
+    } flow;
+    walkPage(html, flow);
+
+    // Byte offsets to character offsets, in one pass over the text.
+    PageFlow out;
+    out.text.reserve(flow.buffer.size());
+    std::vector<qsizetype> marks;
+    for (const Flow::At &a : flow.anchors)
+        marks.push_back(a.offset);
+    for (const auto &[b, e] : flow.headings) {
+        marks.push_back(b);
+        marks.push_back(e);
+    }
+    std::sort(marks.begin(), marks.end());
+    marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+    QHash<qsizetype, qsizetype> charAt;
+    qsizetype done = 0;
+    for (qsizetype m : marks) {
+        out.text += QString::fromUtf8(flow.buffer.constData() + done, m - done);
+        charAt.insert(m, out.text.size());
+        done = m;
+    }
+    out.text += QString::fromUtf8(flow.buffer.constData() + done, flow.buffer.size() - done);
+    for (const Flow::At &a : flow.anchors)
+        out.anchors.append({QString::fromUtf8(a.name), charAt.value(a.offset)});
+    for (const auto &[b, e] : flow.headings)
+        out.headings.append({charAt.value(b), charAt.value(e)});
+    out.title = QString::fromUtf8(flow.title).simplified();
+    return out;
 }
 
 PageText extractPageText(QByteArrayView html)
@@ -274,6 +380,11 @@ QByteArray readHead(const QString &path, qint64 maxBytes, bool *ok, bool *cut)
 }
 
 } // namespace
+
+PageFlow readPageFlow(const QString &path, qint64 maxBytes)
+{
+    return extractPageFlow(readHead(path, maxBytes, nullptr));
+}
 
 PageTextUtf8 readPageTextUtf8(const QString &path, qint64 maxBytes, bool *ok)
 {

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace tavenor::search {
 
@@ -24,14 +27,30 @@ struct PageTextUtf8 {
     bool partial = false;
 };
 
+// The page's visible text in reading order, headings included, with the places of its anchors
+// (an element's id, an <a name>) and of its headings: what a result needs to find the section
+// of the page that holds the reader's words.
+struct PageFlow {
+    struct Anchor {
+        QString name;
+        qsizetype offset = 0; // in text
+    };
+    QString title;
+    QString text;
+    QList<Anchor> anchors;                          // in reading order
+    QList<std::pair<qsizetype, qsizetype>> headings; // [begin, end) in text
+};
+
 // Pages are UTF-8 when the whole file is valid UTF-8, else Windows-1252 (pages written on
 // Windows), as the viewer reads them. Any bytes are accepted: a page is untrusted input.
 PageText extractPageText(QByteArrayView html);
 PageTextUtf8 extractPageTextUtf8(QByteArrayView html);
+PageFlow extractPageFlow(QByteArrayView html);
 
 // The text of the page file at `path`, from at most its first `maxBytes`; `ok` false when the
 // file cannot be read.
 PageText readPageText(const QString &path, qint64 maxBytes, bool *ok = nullptr);
 PageTextUtf8 readPageTextUtf8(const QString &path, qint64 maxBytes, bool *ok = nullptr);
+PageFlow readPageFlow(const QString &path, qint64 maxBytes);
 
 } // namespace tavenor::search

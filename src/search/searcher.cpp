@@ -3,6 +3,8 @@
 #include "coursecatalog.h"
 #include "indexstore.h"
 #include "pagetext.h"
+#include "resultsection.h"
+#include "searchquery.h"
 #include "snippet.h"
 #include "textfold.h"
 
@@ -42,8 +44,6 @@ QStringList splitWords(const QString &text)
 
 Searcher::Searcher(QString folder)
     : m_folder(std::move(folder))
-    , m_stem(kStemLanguage)
-    , m_stopper(stopWords().begin(), stopWords().end())
 {
 }
 
@@ -83,22 +83,6 @@ bool Searcher::indexComplete()
     }
 }
 
-Xapian::Query Searcher::parse(const QString &text, bool withStopWords, Xapian::Query::op op)
-{
-    Xapian::QueryParser parser;
-    parser.set_stemmer(m_stem);
-    parser.set_stemming_strategy(Xapian::QueryParser::STEM_ALL);
-    parser.set_default_op(op);
-    if (!withStopWords)
-        parser.set_stopper(&m_stopper);
-    const std::string folded = utf8(foldAccents(text));
-    try {
-        return parser.parse_query(folded, Xapian::QueryParser::FLAG_LOVEHATE);
-    } catch (const Xapian::QueryParserError &) {
-        return parser.parse_query(folded, 0);
-    }
-}
-
 SearchResults Searcher::search(const QString &text, const CourseCatalog &catalog, int limit)
 {
     // A reader that meets a commit of the writer mid-query opens the new revision and asks again.
@@ -127,45 +111,38 @@ SearchResults Searcher::run(const QString &text, const CourseCatalog &catalog, i
 {
     SearchResults results;
     results.queryWords = splitWords(text);
-    if (results.queryWords.isEmpty() || limit <= 0 || !open())
+    if (results.queryWords.isEmpty() || limit <= 0)
         return results;
-
-    Xapian::Query query = parse(text, false, Xapian::Query::OP_AND);
-    if (query.empty()) // only common words: search for them after all
-        query = parse(text, true, Xapian::Query::OP_AND);
-    if (query.empty())
+    const SearchQuery query = SearchQuery::parse(text, m_terms);
+    results.onlyCommonWords = query.onlyCommon;
+    if (query.all.empty() || !open())
         return results;
 
     Xapian::Enquire enquire(*m_db);
-    enquire.set_query(query);
+    enquire.set_query(query.all);
     Xapian::MSet mset = enquire.get_mset(0, Xapian::doccount(limit) + kSpare);
-    if (mset.empty() && query.get_num_subqueries() > 1) {
+    if (mset.empty() && query.all.get_num_subqueries() > 1) {
         // No page has every word: rank the pages that have some of them.
-        query = parse(text, false, Xapian::Query::OP_OR);
-        enquire.set_query(query);
+        enquire.set_query(query.any);
         mset = enquire.get_mset(0, Xapian::doccount(limit) + kSpare);
     }
 
-    // The terms the reader asked for (not those excluded with "-").
-    std::set<std::string> wanted;
-    for (auto t = query.get_unique_terms_begin(); t != query.get_unique_terms_end(); ++t)
-        wanted.insert(*t);
-    const auto matches = [&](const std::string &word) { return wanted.count(m_stem(word)) != 0; };
-
+    const auto matches = [&](const std::string &word) { return query.wants(word, m_terms); };
     for (auto it = mset.begin(); it != mset.end() && results.hits.size() < limit; ++it) {
         const Xapian::Document doc = it.get_document();
         const CatalogPage *page = catalog.find(fromUtf8(doc.get_value(layout::kPathSlot)));
         if (!page || page->entries.isEmpty())
             continue;
+        // The section and snippet come from the page as it is now.
+        const PageFlow flow = readPageFlow(page->path, kSnippetPageBytes);
+        const ResultSection section = findResultSection(flow, *page, matches);
         SearchHit hit;
-        hit.entry = page->entries.first();
+        hit.entry = section.entry >= 0 ? section.entry : page->entries.first();
         hit.title = catalog.title(hit.entry);
         hit.place = catalog.place(hit.entry);
-        // The snippet comes from the page as it is now.
-        const PageText pageText = readPageText(page->path, kSnippetPageBytes);
-        Snippet snippet = makeSnippet(pageText.headings + QLatin1Char(' ') + pageText.body, matches);
+        Snippet snippet = section.snippet;
         // A hit in the titles only still tells the page which words to highlight.
-        const Snippet inTitles = makeSnippet(page->outlineText + QLatin1Char(' ') + pageText.title, matches);
+        const Snippet inTitles = makeSnippet(page->outlineText + QLatin1Char(' ') + flow.title, matches);
         for (const QString &w : inTitles.words) {
             if (!snippet.words.contains(w, Qt::CaseInsensitive))
                 snippet.words.append(w);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coursesearch.h"
+#include "pageterms.h"
 
 #include <QString>
 
@@ -30,13 +31,11 @@ public:
 
 private:
     bool open();
-    Xapian::Query parse(const QString &text, bool withStopWords, Xapian::Query::op op);
     SearchResults run(const QString &text, const CourseCatalog &catalog, int limit);
 
     QString m_folder;
     std::optional<Xapian::Database> m_db;
-    Xapian::Stem m_stem;
-    Xapian::SimpleStopper m_stopper;
+    PageTerms m_terms; // the reader's words made terms as the pages' words are
     bool m_damaged = false;
 };
 

@@ -182,7 +182,9 @@ void SearchWindow::runSearch()
                                                   Qt::WhiteSpaceNoWrap));
         m_model->appendRow(item);
     }
-    QString status = results.hits.isEmpty()
+    QString status = results.onlyCommonWords
+                         ? tr("Palabras demasiado comunes para buscarlas: añada otras")
+                         : results.hits.isEmpty()
                          ? tr("Sin resultados")
                          : results.hits.size() == 1 ? tr("1 resultado")
                                                     : tr("%1 resultados").arg(results.hits.size());

@@ -44,7 +44,7 @@ Snippet makeSnippet(const QString &text, const std::function<bool(const std::str
         auto known = matchNumbers.constFind(key);
         if (known != matchNumbers.constEnd()) {
             match = known.value();
-        } else if (matches(key.toStdString())) {
+        } else if (matches(text.mid(i, j - i).toLower().toStdString())) {
             match = int(matchNumbers.size());
             matchNumbers.insert(key, match);
             if (out.words.size() < kMaxHighlightWords)

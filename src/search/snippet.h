@@ -15,8 +15,9 @@ struct Snippet {
     QStringList words;
 };
 
-// `matches` tells whether a word of the text (accents folded, lower case, UTF-8) is one the
-// reader searched for. The window of `length` words with the most different matches is shown.
+// `matches` tells whether a word of the text (lower case, as written, UTF-8) is one the reader
+// searched for; forms that differ only by their accents are counted as one. The window of
+// `length` words with the most different matches is shown.
 Snippet makeSnippet(const QString &text, const std::function<bool(const std::string &)> &matches,
                     int length = 28);
 

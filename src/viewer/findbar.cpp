@@ -4,9 +4,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 
 namespace tavenor {
 
@@ -48,12 +51,8 @@ FindBar::FindBar(QWebEnginePage *page, QWidget *focusAfterClose, QWidget *parent
 
 void FindBar::connectPage()
 {
-    connect(m_page, &QWebEnginePage::findTextFinished, this, &FindBar::showResult);
-    // A new page starts without highlights; the bar searches it again.
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this] {
-        if (isVisible() && !m_field->text().isEmpty())
-            find(false);
-    });
+    // A new page starts without highlights; the bar marks them again.
+    connect(m_page, &QWebEnginePage::loadFinished, this, &FindBar::refresh);
 }
 
 void FindBar::setPage(QWebEnginePage *page, QWidget *focusAfterClose)
@@ -63,8 +62,7 @@ void FindBar::setPage(QWebEnginePage *page, QWidget *focusAfterClose)
     m_page = page;
     m_focusAfterClose = focusAfterClose;
     connectPage();
-    if (isVisible() && !m_field->text().isEmpty())
-        find(false);
+    refresh();
 }
 
 void FindBar::open()
@@ -79,14 +77,49 @@ void FindBar::open()
 void FindBar::openWith(const QString &text)
 {
     show();
-    if (m_field->text() == text)
-        find(false);
-    else
-        m_field->setText(text); // searches
+    {
+        const QSignalBlocker quiet(m_field); // no search that moves the view
+        m_field->setText(text);
+    }
+    refresh();
+}
+
+// The matches of the page on show are marked where the reader is: the page
+// was asked for at its top or at an anchor, and stays there. The engine's
+// find always goes to a match, so the place is taken before and given back
+// after. A new find session: the last one belonged to another page.
+void FindBar::refresh()
+{
+    if (!isVisible() || m_field->text().isEmpty())
+        return;
+    const int generation = ++m_generation;
+    const QPointer<FindBar> self(this);
+    const QPointer<QWebEnginePage> page(m_page);
+    const auto current = [self, page, generation] {
+        return self && page && self->m_page == page && self->m_generation == generation;
+    };
+    m_page->runJavaScript(QStringLiteral("[window.scrollX, window.scrollY]"), QWebEngineScript::ApplicationWorld,
+                          [this, current](const QVariant &place) {
+        if (!current())
+            return;
+        m_page->findText(QString());
+        m_page->findText(m_field->text(), QWebEnginePage::FindFlags(),
+                         [this, current, place](const QWebEngineFindTextResult &result) {
+            if (!current())
+                return;
+            showResult(result);
+            const QVariantList xy = place.toList();
+            if (xy.size() == 2)
+                m_page->runJavaScript(QStringLiteral("window.scrollTo(%1, %2)")
+                                          .arg(xy.at(0).toDouble()).arg(xy.at(1).toDouble()),
+                                      QWebEngineScript::ApplicationWorld);
+        });
+    });
 }
 
 void FindBar::close()
 {
+    ++m_generation; // the answers under way are not wanted
     m_page->findText(QString()); // removes the highlights
     m_status->clear();
     hide();
@@ -103,12 +136,20 @@ QString FindBar::statusText() const { return m_status->text(); }
 void FindBar::find(bool backward)
 {
     const QString text = m_field->text();
+    const int generation = ++m_generation;
     if (text.isEmpty()) {
         m_page->findText(QString());
         m_status->clear();
         return;
     }
-    m_page->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags());
+    // Only the answer to the last find counts: the engine ends a find under way
+    // with an empty answer when the next one starts.
+    const QPointer<FindBar> self(this);
+    m_page->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags(),
+                     [self, generation](const QWebEngineFindTextResult &result) {
+        if (self && self->m_generation == generation)
+            self->showResult(result);
+    });
 }
 
 void FindBar::showResult(const QWebEngineFindTextResult &result)

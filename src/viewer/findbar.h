@@ -20,12 +20,12 @@ public:
 
     // Shows the bar with its text selected, ready to type.
     void open();
-    // Opens the bar on `text`, marking its matches.
+    // Opens the bar on `text`, marking its matches without moving the page.
     void openWith(const QString &text);
     void close();
 
     // Another page is on show: the bar works on it from now on, and marks
-    // its matches when the bar is open.
+    // its matches when the bar is open, leaving the page where it landed.
     void setPage(QWebEnginePage *page, QWidget *focusAfterClose);
 
     void findNext();
@@ -39,6 +39,7 @@ protected:
 
 private:
     void find(bool backward);
+    void refresh();
     void showResult(const QWebEngineFindTextResult &result);
     void connectPage();
 
@@ -48,6 +49,7 @@ private:
     QPushButton *m_previous;
     QPushButton *m_next;
     QLabel *m_status;
+    int m_generation = 0; // of the last find asked for
 };
 
 } // namespace tavenor

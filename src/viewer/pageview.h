@@ -58,7 +58,8 @@ signals:
 
     // The viewer went to another page of the course by itself: a link in a
     // page, or its own history. `address` is in the form the viewer is asked
-    // for ("file:///doc/NAME"). Pages asked for through request() are not told.
+    // for ("file:///doc/NAME", with its "#part" when it has one). Pages asked
+    // for through request() are not told.
     void pageReached(const QString &address);
 };
 

@@ -315,7 +315,7 @@ void WebEnginePageView::adoptCurrentPage()
         if (url == m_requested || !courseurls::isCourse(url) || url.path() == QLatin1String("/"))
             return;
         m_requested = QUrl();
-        emit pageReached(courseurls::fromEngine(url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery)));
+        emit pageReached(courseurls::fromEngine(url.adjusted(QUrl::RemoveQuery)));
     });
 }
 

@@ -346,6 +346,45 @@ private slots:
         QVERIFY(lastLine(run.out).contains(QLatin1String(" en 3 entradas y ")) || changes.contains(QStringLiteral("indices.dat")));
     }
 
+    // What a manual's pages load: linked, @import-ed and inline style sheets
+    // with the files they name; metadata links, which load nothing; and a
+    // page stored in Latin-1 that says it is UTF-8.
+    void whatPagesLoad()
+    {
+        QTemporaryDir dir;
+        Files files = cleanCourse();
+        files.insert(QStringLiteral("doc/primera.htm"),
+                     "<html><head><title>Primera lecci\xF3n</title>\n"
+                     "<link rel=\"canonical\" href=\"https://example.com/primera\">\n"
+                     "<link rel=\"alternate license\" href=\"otra.htm\">\n"
+                     "<link rel=\"stylesheet\" href=\"css/estilo.css\">\n"
+                     "<style>\np { color: red }\nbody { background: url('img/falta.png') }\n</style>\n"
+                     "</head><body><p>Texto.</p></body></html>\n");
+        files.insert(QStringLiteral("doc/css/estilo.css"),
+                     "/* url(comentario.png) */\n@import url(\"base.css\");\n@import 'falta.css';\n"
+                     "h1 { background: url(../img/logo.png) }\nh2 { background: URL( \"fondo.png\" ) }\n");
+        files.insert(QStringLiteral("doc/css/base.css"), "li { list-style-image: url(punto.gif) }\n");
+        files.insert(QStringLiteral("doc/segunda.htm"),
+                     "<html><head><meta charset=\"utf-8\"><title>Segunda</title></head>\n<body><p>Texto.</p>\n"
+                     "<p>Lecci\xF3n</p>\n<h2 id=\"final\">Final</h2></body></html>\n");
+        writeCourse(dir.path(), files);
+
+        const Run run = check({dir.path()});
+        QStringList lines = problemLines(run.out);
+        lines.sort();
+        const QStringList expected{
+            QStringLiteral("doc/css/base.css:1: el archivo «punto.gif» lleva a «doc/css/punto.gif», que no existe"),
+            QStringLiteral("doc/css/estilo.css:3: el archivo «falta.css» lleva a «doc/css/falta.css», que no existe"),
+            QStringLiteral("doc/css/estilo.css:5: el archivo «fondo.png» lleva a «doc/css/fondo.png», que no existe"),
+            QStringLiteral("doc/primera.htm:7: el archivo «img/falta.png» lleva a «doc/img/falta.png», que no existe"),
+            QStringLiteral("doc/segunda.htm:3: la página dice estar en UTF-8, pero esta línea no lo está: el visor "
+                           "la mostrará con caracteres sustituidos (\uFFFD)"),
+        };
+        if (lines != expected)
+            qWarning().noquote() << run.out;
+        QCOMPARE(lines, expected);
+    }
+
     void specialFilesAreNeverRead()
     {
         // A FIFO named like a page would block a reader forever.

@@ -94,6 +94,11 @@ private slots:
         QTest::newRow("accents and blanks do not matter")
             << QStringList{QStringLiteral("Lección  uno"), QStringLiteral("Dos")}
             << QStringList{QStringLiteral("x"), QStringLiteral("leccion uno"), QStringLiteral("dos")} << 0;
+        QTest::newRow("titles that hold the entry texts")
+            << QStringList{QStringLiteral("Instalar"), QStringLiteral("La red"), QStringLiteral("Copias"),
+                           QStringLiteral("Discos"), QStringLiteral("Fin")}
+            << QStringList{QStringLiteral("1. Instalar el sistema"), QStringLiteral("2. La red"),
+                           QStringLiteral("4. Discos"), QStringLiteral("5. Fin")} << 2;
         QTest::newRow("no title agrees") << abcde << QStringList{QStringLiteral("p"), QStringLiteral("q")} << -1;
     }
 
@@ -145,6 +150,8 @@ private slots:
             << QByteArray("a\xC3\xB3\nb\nc\xF3\n") << int(LineEnds::Outline) << QStringList{QStringLiteral("mixed-encoding@3")};
         QTest::newRow("mixed, a lone LF is no line end in the page list")
             << QByteArray("a\xC3\xB3\nb\r\nc\xF3\r\n") << int(LineEnds::PageList) << QStringList{QStringLiteral("mixed-encoding@2")};
+        QTest::newRow("mixed, one UTF-8 line in a Windows-1252 file: the line shown garbled")
+            << QByteArray("a\xF3\nb\xF1\nc\xC3\xB3\n") << int(LineEnds::Outline) << QStringList{QStringLiteral("mixed-encoding@3")};
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" "a\r\n") << int(LineEnds::Outline)
                                          << QStringList{QStringLiteral("byte-order-mark@1")};
     }
@@ -191,8 +198,9 @@ private slots:
         QTest::addColumn<QStringList>("notes"); // code@line
         QTest::newRow("undeclared, one Windows-1252 line among UTF-8")
             << QByteArray("<title>p\xC3\xA1gina</title>\n<p>a\n<p>\xE1\n") << QStringList{QStringLiteral("mixed-encoding@3")};
-        QTest::newRow("declared encoding")
-            << QByteArray("<meta charset=\"utf-8\"><title>p\xC3\xA1gina</title>\n<p>\xE1\n") << QStringList();
+        QTest::newRow("declared UTF-8, a line that is not")
+            << QByteArray("<meta charset=\"utf-8\"><title>p\xC3\xA1gina</title>\n<p>\xE1\n")
+            << QStringList{QStringLiteral("undecodable-page@2")};
         QTest::newRow("all Windows-1252") << QByteArray("<title>p\xE1gina</title>\n<p>\xE1\n") << QStringList();
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF<title>x</title>") << QStringList();
     }

@@ -85,6 +85,22 @@ class ReaderToolsTest : public QObject {
 
     QString shownPath() const { return view->engine()->view()->url().path(); }
 
+    QVariant evaluate(const QString &script)
+    {
+        QVariant value;
+        bool done = false;
+        view->engine()->view()->page()->runJavaScript(script, [&](const QVariant &v) { value = v; done = true; });
+        if (!QTest::qWaitFor([&] { return done; }, 10000))
+            qWarning() << "no answer to" << script;
+        return value;
+    }
+    int scrollY() { return evaluate(QStringLiteral("window.scrollY")).toInt(); }
+    int elementTop(const char *id)
+    {
+        return evaluate(QStringLiteral("document.getElementById('%1').getBoundingClientRect().top + window.scrollY")
+                            .arg(QLatin1String(id))).toInt();
+    }
+
     void clickLink(const char *id)
     {
         QVariant box;
@@ -105,8 +121,19 @@ private slots:
         installFontSubstitutes();
         QDir(course.path()).mkpath(QStringLiteral("doc"));
         course.write(QStringLiteral("doc/present.htm"), "<html><head><title>Inicio</title></head><body>Inicio</body></html>");
-        course.write(QStringLiteral("indices.dat"), "Uno\r\nDos\r\n\tTres\r\n\tCuatro\r\nCinco\r\n");
-        course.write(QStringLiteral("paginas.txt"), "a.htm\r\nb.htm\r\nc.htm\r\nc.htm\r\nfuera\\..\\a.htm\r\n");
+        course.write(QStringLiteral("indices.dat"),
+                     "Uno\r\nDos\r\n\tTres\r\n\tCuatro\r\nCinco\r\nGu\xed" "a\r\n\tRed\r\n\tDiscos\r\n\tCopias\r\n");
+        course.write(QStringLiteral("paginas.txt"),
+                     "a.htm\r\nb.htm\r\nc.htm\r\nc.htm\r\nfuera\\..\\a.htm\r\ng.htm\r\ng.htm#red\r\n"
+                     "g.htm#discos\r\ng.htm#copias\r\n");
+        // A long page whose sections are entries; a footnote link in one leads
+        // into the next, to an anchor no entry names.
+        course.write(QStringLiteral("doc/g.htm"),
+                     "<html><body><p>Una nube al principio.</p><div style='height:2000px'></div>"
+                     "<h2 id='red'>Red</h2><p>Vea la <a id='pie' href='#n1'>nota</a>.</p>"
+                     "<div style='height:2000px'></div><h2 id='discos'>Discos</h2><div style='height:1000px'></div>"
+                     "<p id='n1'>Nota 1.</p><div style='height:2000px'></div>"
+                     "<h2 id='copias'>Copias</h2><p>Otra nube.</p><div style='height:3000px'></div></body></html>");
         course.write(QStringLiteral("doc/a.htm"),
                      "<html><body style='font-size: 24px'><p>Un planeta y otro planeta.</p>"
                      "<p><a id='c' href='C.HTM'>a la c</a> <a id='x' href='x.htm'>sin entrada</a></p></body></html>");
@@ -213,6 +240,40 @@ private slots:
         bar->close();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    // The outline follows sections: a footnote link selects the entry whose
+    // section holds its target, and Forward goes on to the next section. An
+    // open find bar marks its word on the page Forward brings without moving
+    // it from the anchor asked for.
+    void sectionsAndTheFindBar()
+    {
+        QSignalSpy loaded(view, &PageView::loadFinished);
+        form->ReturnToPage(6); // "Red"
+        QVERIFY(loaded.wait(20000));
+        QTRY_COMPARE(selected(), 6);
+        const int redTop = scrollY();
+        QVERIFY2(redTop > 1500, qPrintable(QString::number(redTop)));
+
+        clickLink("pie");
+        QTRY_COMPARE_WITH_TIMEOUT(view->engine()->view()->url().fragment(), QStringLiteral("n1"), 10000);
+        QTRY_COMPARE(selected(), 7); // "Discos": no entry names #n1
+        view->requests.clear();
+
+        FindBar *bar = view->engine()->findBar();
+        view->openFindBar();
+        QTest::keyClicks(bar->field(), QStringLiteral("nube"));
+        QTRY_COMPARE_WITH_TIMEOUT(bar->statusText(), QStringLiteral("1 de 2"), 5000);
+        form->Action1Execute();
+        QCOMPARE(selected(), 8);
+        QCOMPARE(view->requests, QStringList{QStringLiteral("file:///doc/g.htm#copias")});
+        QTRY_COMPARE_WITH_TIMEOUT(view->engine()->view()->url().fragment(), QStringLiteral("copias"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->statusText(), QStringLiteral("1 de 2"), 10000);
+        QTest::qWait(300); // the marks are refreshed after the landing
+        const int copiasTop = elementTop("copias");
+        QVERIFY2(std::abs(scrollY() - copiasTop) < 50,
+                 qPrintable(QStringLiteral("%1 against %2").arg(scrollY()).arg(copiasTop)));
+        bar->close();
     }
 
     void zoomKeysAndTheNextStart()

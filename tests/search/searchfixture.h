@@ -4,15 +4,18 @@
 // course readers as the main window loads them.
 
 #include "coursecatalog.h"
+#include "coursesearch.h"
 #include "coursefiles.h"
 #include "outlinestore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -87,6 +90,45 @@ private:
     QTemporaryDir m_course;
     QTemporaryDir m_cache;
     std::vector<FixturePage> m_pages;
+};
+
+// A course's search, with the signals its updates give.
+class SearchHarness {
+public:
+    explicit SearchHarness(const CourseFixture &course)
+        : search(std::make_unique<CourseSearch>(course.snapshot(), course.indexRoot()))
+        , finished(search.get(), &CourseSearch::updateFinished)
+        , progress(search.get(), &CourseSearch::progressChanged)
+    {
+    }
+
+    // Waits for the update under way; returns the number of pages it had to index.
+    int waitForUpdate()
+    {
+        if (!finished.wait(20000) && finished.isEmpty())
+            return -2;
+        const QList<QVariant> last = finished.takeLast();
+        finished.clear();
+        if (!last.at(0).toBool())
+            qWarning() << "update failed:" << last.at(1).toString();
+        int total = -1;
+        for (const QList<QVariant> &p : std::as_const(progress))
+            total = p.at(1).toInt();
+        progress.clear();
+        return total;
+    }
+
+    QList<int> entries(const QString &text)
+    {
+        QList<int> out;
+        for (const SearchHit &hit : search->search(text).hits)
+            out.append(hit.entry);
+        return out;
+    }
+
+    std::unique_ptr<CourseSearch> search;
+    QSignalSpy finished;
+    QSignalSpy progress;
 };
 
 } // namespace tavenor::search::testing

@@ -21,6 +21,7 @@
 using namespace tavenor::search;
 using tavenor::search::testing::CourseFixture;
 using tavenor::search::testing::FixturePage;
+using tavenor::search::testing::SearchHarness;
 
 namespace {
 
@@ -51,44 +52,6 @@ std::vector<FixturePage> astronomyCourse()
         {"Fuera del curso", "../../../etc/passwd", {}},
     };
 }
-
-class SearchHarness {
-public:
-    explicit SearchHarness(const CourseFixture &course)
-        : search(std::make_unique<CourseSearch>(course.snapshot(), course.indexRoot()))
-        , finished(search.get(), &CourseSearch::updateFinished)
-        , progress(search.get(), &CourseSearch::progressChanged)
-    {
-    }
-
-    // Waits for the update under way; returns the number of pages it had to index.
-    int waitForUpdate()
-    {
-        if (!finished.wait(20000) && finished.isEmpty())
-            return -2;
-        const QList<QVariant> last = finished.takeLast();
-        finished.clear();
-        if (!last.at(0).toBool())
-            qWarning() << "update failed:" << last.at(1).toString();
-        int total = -1;
-        for (const QList<QVariant> &p : std::as_const(progress))
-            total = p.at(1).toInt();
-        progress.clear();
-        return total;
-    }
-
-    QList<int> entries(const QString &text)
-    {
-        QList<int> out;
-        for (const SearchHit &hit : search->search(text).hits)
-            out.append(hit.entry);
-        return out;
-    }
-
-    std::unique_ptr<CourseSearch> search;
-    QSignalSpy finished;
-    QSignalSpy progress;
-};
 
 } // namespace
 
@@ -205,6 +168,8 @@ void SearchIndexTest::termsAsXapianMakesThem_data()
     QTest::newRow("numbers") << u"3,14 1.000 año 2024, 10:30 v2 2a 1e10 -5"_qs;
     QTest::newRow("underscores and marks") << u"a_b _x y_ mi_variable ~tilde~ @usuario [nota] {x}"_qs;
     QTest::newRow("other scripts and spaces") << u"中文 русский ελληνικά a\u00a0b x\u200by"_qs;
+    QTest::newRow("accents in capitals") << u"INSTALACIÓN Ñandú ÇA İstanbul ǄEM ªº µ ß Ǻ Ⱥ"_qs;
+    QTest::newRow("names") << u"/etc/apt/sources.list dpkg-buildpackage apt_preferences v2.0"_qs;
     QTest::newRow("long words") << QString(70, u'a') + u" "_qs + QString(64, u'b') + u" "_qs + QString(65, u'c');
     QTest::newRow("punctuation only and controls") << u"... --- !!! a\u0001b \t\n planetas.\r\n"_qs;
 }
@@ -213,19 +178,33 @@ void SearchIndexTest::termsAsXapianMakesThem()
 {
     QFETCH(QString, text);
     const QByteArray utf8 = text.toUtf8();
+    // Each term with its count and positions; words folded, names (which the generator does not
+    // make) left out.
     const auto terms = [](const Xapian::Document &doc) {
-        QStringList out;
-        for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t)
-            out << QString::fromStdString(*t) + u':' + QString::number(t.get_wdf());
+        QMap<QString, QString> out;
+        for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t) {
+            QString name = QString::fromStdString(*t);
+            if (name.startsWith(QLatin1Char(PageTerms::kNamePrefix)))
+                continue;
+            if (!name.startsWith(QLatin1Char(PageTerms::kStemPrefix)))
+                name = foldAccents(name);
+            QString &entry = out[name];
+            entry += u':' + QString::number(t.get_wdf());
+            for (auto p = t.positionlist_begin(); p != t.positionlist_end(); ++p)
+                entry += u' ' + QString::number(*p);
+        }
         return out;
     };
-    // What Xapian's own generator makes of the folded text, each word counted 3 times.
+    // What Xapian's own generator makes of the text with the index's stemmer, each word counted
+    // 3 times.
     Xapian::TermGenerator generator;
-    generator.set_stemmer(Xapian::Stem(kStemLanguage));
-    generator.set_stemming_strategy(Xapian::TermGenerator::STEM_ALL);
+    generator.set_stemmer(indexStemmer());
+    generator.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
+    generator.set_stopper(&commonWords());
+    generator.set_stopper_strategy(Xapian::TermGenerator::STOP_ALL);
     Xapian::Document expected;
     generator.set_document(expected);
-    generator.index_text_without_positions(foldAccents(text).toUtf8().toStdString(), 3);
+    generator.index_text(utf8.toStdString(), 3);
 
     PageTerms pageTerms;
     for (int page = 0; page < 2; ++page) { // the words remembered from one page change nothing
@@ -256,7 +235,7 @@ void SearchIndexTest::wordsFound_data()
     QTest::newRow("all words must be there") << u"estrella masa"_qs << QList<int>{1} << QList<int>{0};
     QTest::newRow("outline title found") << u"antigua"_qs << QList<int>{5} << QList<int>{};
     QTest::newRow("heading found") << u"gigante"_qs << QList<int>{1} << QList<int>{};
-    QTest::newRow("common words only") << u"de la"_qs << QList<int>{1, 4, 5} << QList<int>{};
+    QTest::newRow("common words only") << u"de la"_qs << QList<int>{} << QList<int>{0, 1, 2, 3, 4, 5};
     QTest::newRow("nothing") << u"quásar"_qs << QList<int>{} << QList<int>{0, 1, 2, 3, 4, 5};
 }
 
@@ -298,15 +277,16 @@ void SearchIndexTest::titleRankedOverBody()
 {
     QFETCH(QByteArray, titlePage);
     QFETCH(QByteArray, titleOutline);
-    // The body hit comes first in the outline and names the word twice.
+    // The body hit comes first in the outline and names the word twice, in both forms asked for.
     CourseFixture course({
         {"Colas", "colas.htm",
-         page("Colas", "<p>La cola de un cometa apunta lejos del Sol; cada cometa tiene dos colas.</p>")},
+         page("Colas", "<p>La cola de un cometa apunta lejos del Sol; los cometas tienen dos colas.</p>")},
         {titleOutline, "cometas.htm", titlePage},
     });
     SearchHarness harness(course);
     QCOMPARE(harness.waitForUpdate(), 2);
     QCOMPARE(harness.entries(u"cometa"_qs), (QList<int>{1, 0}));
+    QCOMPARE(harness.entries(u"cometas"_qs), (QList<int>{1, 0}));
 }
 
 void SearchIndexTest::hitShowsTitlePlaceAndSnippet()
