@@ -11,16 +11,27 @@ foreach(program tavenor tavenor-check)
     continue()
   endif()
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # Man pages, gzip-compressed as Debian installs them.
-  if(EXISTS ${packaging}/${program}.1)
-    configure_file(${packaging}/${program}.1 ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1 @ONLY)
-    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1.gz
+  # Man pages, English and Spanish, gzip-compressed as Debian installs them.
+  foreach(lang en es)
+    if(lang STREQUAL en)
+      set(source ${packaging}/${program}.1)
+      set(mandir ${CMAKE_INSTALL_MANDIR}/man1)
+    else()
+      set(source ${packaging}/${lang}/${program}.1)
+      set(mandir ${CMAKE_INSTALL_MANDIR}/${lang}/man1)
+    endif()
+    if(NOT EXISTS ${source})
+      continue()
+    endif()
+    set(built ${CMAKE_CURRENT_BINARY_DIR}/man/${lang}/${program}.1)
+    configure_file(${source} ${built} @ONLY)
+    add_custom_command(OUTPUT ${built}.gz
       COMMAND gzip -9nfk ${program}.1
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/man
-      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1)
-    add_custom_target(${program}_man ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1.gz)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  endif()
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/man/${lang}
+      DEPENDS ${built})
+    add_custom_target(${program}_man_${lang} ALL DEPENDS ${built}.gz)
+    install(FILES ${built}.gz DESTINATION ${mandir})
+  endforeach()
 endforeach()
 
 # Desktop entry, AppStream metainfo, icons.
@@ -35,6 +46,18 @@ endforeach()
 # The demo course; --demo copies it into the user's data folder.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/course/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tavenor/course
   PATTERN "tools" EXCLUDE)
+
+# What Debian asks of every package under its doc folder: the copyright and
+# the changelog, compressed reproducibly.
+set(docdir ${CMAKE_INSTALL_DATADIR}/doc/tavenor)
+install(FILES ${packaging}/copyright DESTINATION ${docdir})
+configure_file(${packaging}/changelog.Debian ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian @ONLY)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian.gz
+  COMMAND gzip -9nfk changelog.Debian
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/doc
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian)
+add_custom_target(tavenor_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian.gz DESTINATION ${docdir})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavenor)

@@ -275,6 +275,10 @@ Report Checker::run(const QString &folder)
 {
     Report report;
     report.folder = m_addresses.resolver().root();
+    // The viewer reads the outline first, under this exact name: without it
+    // there is nothing of a course to check.
+    if (QFileInfo(folder).isDir() && !QFileInfo::exists(QDir(folder).filePath(kIndex)))
+        throw Error(QStringLiteral("la carpeta %1 no es un curso: no tiene %2").arg(folder, kIndex));
 
     QFuture<Problems> video;
     if (m_options.checkVideo)

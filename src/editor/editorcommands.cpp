@@ -134,6 +134,9 @@ void TForm3::Action1Execute()
         Action3Execute();
     Action10Execute();
     deleteSelection();
+    // The reader has just been asked about saving: an emptied document has
+    // nothing left to lose on closing.
+    RichEdit1->document()->setModified(false);
 }
 
 void TForm3::Action2Execute()
@@ -152,6 +155,7 @@ void TForm3::Action3Execute()
     const QString path = documentPath();
     std::unique_ptr<QTextDocument> copy;
     writeDocumentFile(path, rtf::write(outputDocument(copy)));
+    RichEdit1->document()->setModified(false);
 }
 
 void TForm3::Action4Execute()

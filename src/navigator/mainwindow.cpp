@@ -132,14 +132,14 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress && watched == static_cast<QObject *>(windowHandle()))
         takeEnteringPress(event);
-    // Copy, Cut and Paste belong to the window's disabled standard actions:
-    // their keys must not reach the page engine either.
+    // Cut and Paste belong to the window's disabled standard actions: their
+    // keys must not reach the page engine either. Copy does: the page copies
+    // the text selected in it.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && m_view && (widget == m_view || m_view->isAncestorOf(widget))) {
             auto *key = static_cast<QKeyEvent *>(event);
-            if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
-                || key->matches(QKeySequence::Paste)) {
+            if (key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Paste)) {
                 event->accept();
                 return true;
             }
@@ -223,11 +223,9 @@ void TForm1::buildMenuBar()
     ToolBar1->setFloatable(true);
     ToolBar1->setStyle(m_bandStyle);
     ToolBar1->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    // Docked, the band strip's texture shows through; floating, the bar shows its own colour.
-    connect(ToolBar1, &QToolBar::topLevelChanged, ToolBar1, [this](bool floating) {
-        ToolBar1->setAutoFillBackground(floating);
-        placeBands();
-    });
+    // Docked or floating, the bar shows its own colour over the strip's texture.
+    ToolBar1->setAutoFillBackground(true);
+    connect(ToolBar1, &QToolBar::topLevelChanged, ToolBar1, [this](bool) { placeBands(); });
     QPalette yellow = ToolBar1->palette();
     // The system's tooltip colour, not the hint colour this window gives the application.
     yellow.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::ToolTipBase));
@@ -373,6 +371,14 @@ void TForm1::buildClientArea()
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(m_view->mapToGlobal(pos)); });
+    // "&Copy" copies the text selected in the page while the menu is open;
+    // otherwise the window has no text field and it stays disabled. It is
+    // disabled again once a chosen entry has run.
+    connect(Copy1, &QAction::triggered, this, [this] { m_view->copySelection(); });
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { Copy1->setEnabled(m_view->hasSelection()); });
+    connect(PopupMenu1, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, Copy1, [copy = Copy1] { copy->setEnabled(false); });
+    });
 
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));

@@ -4,6 +4,7 @@
 
 #include "coursesearch.h"
 #include "resultdelegate.h"
+#include "windowplacement.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,6 +27,7 @@ constexpr int kEntryRole = Qt::UserRole + 1;
 constexpr int kWordsRole = Qt::UserRole + 2;
 constexpr int kTypingPauseMs = 200;
 constexpr int kMaxResults = 50;
+constexpr QSize kWantedSize(560, 520); // shrunk to fit smaller screens
 
 QString resultHtml(const SearchHit &hit)
 {
@@ -51,7 +55,7 @@ SearchWindow::SearchWindow(const QString &courseFolder, QList<OutlineItem> outli
 {
     setWindowTitle(tr("Buscar en el curso"));
     setObjectName(QStringLiteral("SearchWindow"));
-    resize(560, 520);
+    resize(kWantedSize);
 
     auto *label = new QLabel(tr("&Buscar:"), this);
     label->setBuddy(m_field);
@@ -123,8 +127,30 @@ void SearchWindow::setQuery(const QString &text)
     runSearch();
 }
 
+void SearchWindow::placeOnScreen()
+{
+    QWidget *main = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect available = (main ? main->screen() : screen())->availableGeometry();
+    if (!main) {
+        resize(kWantedSize.boundedTo(available.size()));
+        return;
+    }
+    // This window has no frame before the window manager has mapped it: its
+    // frame will be like the main window's.
+    const QRect mainFrame = main->frameGeometry();
+    const QRect mainInside = main->geometry();
+    const QMargins frame(mainInside.left() - mainFrame.left(), mainInside.top() - mainFrame.top(),
+                         mainFrame.right() - mainInside.right(), mainFrame.bottom() - mainInside.bottom());
+    const Placement place = placeBeside(kWantedSize.grownBy(frame), mainFrame, available);
+    m_besideMain = place.besideMain;
+    resize(place.frame.marginsRemoved(frame).size());
+    move(place.frame.topLeft());
+}
+
 void SearchWindow::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous())
+        placeOnScreen();
     QDialog::showEvent(event);
     // The course may have changed on disk since the window was last open.
     m_search->refreshIfIdle(0);
@@ -188,6 +214,13 @@ void SearchWindow::chooseCurrent()
     if (!index.isValid())
         return;
     Q_EMIT pageChosen(index.data(kEntryRole).toInt(), index.data(kWordsRole).toStringList());
+    // The reader goes on in the page just shown.
+    if (QWidget *main = parentWidget() ? parentWidget()->window() : nullptr) {
+        if (!m_besideMain)
+            lower();
+        main->raise();
+        main->activateWindow();
+    }
 }
 
 void SearchWindow::moveSelection(int step)

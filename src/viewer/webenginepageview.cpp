@@ -9,6 +9,7 @@
 #include "hangguard.h"
 #include "pagestack.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -18,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -55,6 +57,28 @@ public:
 };
 
 namespace {
+
+// The program's folder under a user folder (data, cache): "tavenor", as the
+// rest of the program spells it. What the engine kept before under the
+// application's name ("Tavenor") is moved over once, where nothing of that
+// name is there yet.
+QString programFolder(QStandardPaths::StandardLocation where)
+{
+    const QDir base(QStandardPaths::writableLocation(where));
+    const QString folder = base.filePath(QStringLiteral("tavenor"));
+    const QString earlier = base.filePath(QStringLiteral("Tavenor"));
+    if (QFileInfo(earlier).isDir() && QFileInfo(earlier).canonicalFilePath() != QFileInfo(folder).canonicalFilePath()) {
+        QDir().mkpath(folder);
+        const QDir from(earlier);
+        for (const QString &name : from.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            const QString target = QDir(folder).filePath(name);
+            if (!QFileInfo::exists(target))
+                QDir().rename(from.filePath(name), target);
+        }
+        QDir().rmdir(earlier); // only when all of it moved
+    }
+    return folder;
+}
 
 // The viewer's look for pages that say nothing of their own: grey page, black
 // text, blue and magenta links, Times New Roman body, Courier New fixed text,
@@ -181,6 +205,11 @@ WebEnginePageView::WebEnginePageView(const QString &courseFolder, QWidget *paren
     , m_scheme(new CourseSchemeHandler(courseFolder, this))
     , m_zoom(new PageZoom(this))
 {
+    // The engine would name its folders after the application ("Tavenor").
+    m_profile->setPersistentStoragePath(programFolder(QStandardPaths::GenericDataLocation)
+                                        + QStringLiteral("/QtWebEngine/tavenor"));
+    m_profile->setCachePath(programFolder(QStandardPaths::GenericCacheLocation)
+                            + QStringLiteral("/QtWebEngine/tavenor"));
     m_profile->setUrlRequestInterceptor(m_filter);
     m_profile->installUrlSchemeHandler(courseurls::Scheme, m_scheme);
     // Links are opened by the reader's click, never by a page on its own.
@@ -221,6 +250,13 @@ void WebEnginePageView::setUpView(QWebEngineView *view)
 {
     applyDefaults(view);
     m_zoom->attach(view);
+    // The engine's own menu (save page, view source, …) is never shown: the
+    // right click reaches the window through the engine's widget below.
+    view->setContextMenuPolicy(Qt::NoContextMenu);
+    for (const auto action : {QWebEnginePage::SavePage, QWebEnginePage::ViewSource,
+                              QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadImageToDisk,
+                              QWebEnginePage::DownloadMediaToDisk, QWebEnginePage::InspectElement})
+        view->pageAction(action)->setEnabled(false);
     // The mouse's back and forward buttons walk the history; the engine's
     // widget, which comes later, asks us for its context menu.
     view->installEventFilter(this);
@@ -408,6 +444,16 @@ bool WebEnginePageView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return PageView::eventFilter(watched, event);
+}
+
+bool WebEnginePageView::hasSelection() const
+{
+    return view()->page()->hasSelection();
+}
+
+void WebEnginePageView::copySelection()
+{
+    view()->page()->triggerAction(QWebEnginePage::Copy);
 }
 
 QString WebEnginePageView::documentTitle() const

@@ -95,6 +95,9 @@ private slots:
                                  "usr/share/icons/hicolor/48x48/apps/tavenor.png",
                                  "usr/share/icons/hicolor/128x128/apps/tavenor.png",
                                  "usr/share/man/man1/tavenor.1.gz",
+                                 "usr/share/man/es/man1/tavenor.1.gz",
+                                 "usr/share/doc/tavenor/copyright",
+                                 "usr/share/doc/tavenor/changelog.Debian.gz",
                                  "usr/share/tavenor/course/indices.dat",
                                  "usr/share/tavenor/course/paginas.txt",
                                  "usr/share/tavenor/course/Present.avi",
@@ -171,6 +174,22 @@ private slots:
         QVERIFY2(desktop.exitCode == 0 && desktop.out.isEmpty(), qPrintable(desktop.out));
         const Run man = run(QStringLiteral("man"), {QStringLiteral("-l"), installed(QStringLiteral("usr/share/man/man1/tavenor.1.gz"))});
         QVERIFY2(man.exitCode == 0 && man.out.contains(QStringLiteral("--demo")), qPrintable(man.out));
+        const Run manEs = run(QStringLiteral("man"), {QStringLiteral("-l"), installed(QStringLiteral("usr/share/man/es/man1/tavenor.1.gz"))});
+        QVERIFY2(manEs.exitCode == 0 && manEs.out.contains(QStringLiteral("curso de demostración")), qPrintable(manEs.out));
+        // Spanish beside the English in the desktop entry and the metadata.
+        QFile desktopFile(entry);
+        QVERIFY(desktopFile.open(QIODevice::ReadOnly));
+        QVERIFY(desktopFile.readAll().contains("Comment[es]="));
+        QFile metainfoFile(metainfo);
+        QVERIFY(metainfoFile.open(QIODevice::ReadOnly));
+        QVERIFY(metainfoFile.readAll().contains("<summary xml:lang=\"es\">"));
+    }
+
+    // Debian's own checker finds no error in the package.
+    void lintianFindsNoErrors()
+    {
+        const Run lintian = run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"), deb}, 300000);
+        QVERIFY2(lintian.exitCode == 0 && !lintian.out.contains(QLatin1String("E: ")), qPrintable(lintian.out));
     }
 
     void installedProgramRunsInstalledCourse()

@@ -222,6 +222,26 @@ private slots:
         QVERIFY(tooWide < 5);
     }
 
+    // Docked in the strip, the menu bar shows the system's tooltip colour
+    // (light yellow), not the strip's texture: on screen, most of the bar
+    // outside its captions is that colour.
+    void menuBarIsTooltipYellow()
+    {
+        QToolBar *bar = form->ToolBar1;
+        QVERIFY(!bar->isFloating());
+        const QPoint at = bar->mapToGlobal(QPoint(0, 0));
+        QTest::qWait(200);
+        const QImage shot = form->screen()->grabWindow(0, at.x(), at.y(), bar->width(), bar->height()).toImage();
+        const QColor yellow = QApplication::palette().color(QPalette::ToolTipBase);
+        QVERIFY(yellow != QApplication::palette().color(QPalette::Window));
+        int same = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                same += shot.pixelColor(x, y) == yellow;
+        QVERIFY2(same * 2 > shot.width() * shot.height(),
+                 qPrintable(QStringLiteral("%1 of %2 pixels").arg(same).arg(shot.width() * shot.height())));
+    }
+
     // The menu bar dragged out of the strip by its grabber floats in its own
     // colour; dragged back, it docks where it was.
     void menuBarFloatsAndDocks()
@@ -247,7 +267,6 @@ private slots:
 
         drag(bar->mapToGlobal(QPoint(5, bar->height() / 2)), grabber);
         QVERIFY(!bar->isFloating());
-        QVERIFY(!bar->autoFillBackground());
         QCOMPARE(inWindow(form->ToolButton1).topLeft(), QPoint(11, 2));
         QCOMPARE(inWindow(form->TreeView1()), QRect(0, 34, 193, 380));
     }
