@@ -1,6 +1,7 @@
 // Process entry: the command line, the course folder, one running copy per
 // executable name, the main window, the event loop.
 #include "aboutwindow.h"
+#include "blockedclose.h"
 #include "commandline.h"
 #include "democourse.h"
 #include "editorwindow.h"
@@ -111,6 +112,8 @@ int main(int argc, char *argv[])
 
     QApplication::setApplicationName(QStringLiteral("Tavenor"));
     QApplication::setQuitOnLastWindowClosed(true);
+    tavenor::BlockedCloseForwarder blockedClose;
+    app.installNativeEventFilter(&blockedClose);
     hintWhenNoCourse(line);
 
     std::unique_ptr<tavenor::TForm1> form;

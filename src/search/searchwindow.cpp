@@ -54,6 +54,9 @@ SearchWindow::SearchWindow(const QString &courseFolder, QList<OutlineItem> outli
     , m_typing(new QTimer(this))
 {
     setWindowTitle(tr("Buscar en el curso"));
+    // A window of its own rather than a dialog: the window manager keeps a
+    // dialog above its main window, and this one must be able to step back.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
     setObjectName(QStringLiteral("SearchWindow"));
     resize(kWantedSize);
 
@@ -141,7 +144,8 @@ void SearchWindow::placeOnScreen()
     const QRect mainInside = main->geometry();
     const QMargins frame(mainInside.left() - mainFrame.left(), mainInside.top() - mainFrame.top(),
                          mainFrame.right() - mainInside.right(), mainFrame.bottom() - mainInside.bottom());
-    const Placement place = placeBeside(kWantedSize.grownBy(frame), mainFrame, available);
+    const Placement place = placeBeside(kWantedSize.grownBy(frame), minimumSizeHint().grownBy(frame),
+                                        mainFrame, available);
     m_besideMain = place.besideMain;
     resize(place.frame.marginsRemoved(frame).size());
     move(place.frame.topLeft());

@@ -13,9 +13,10 @@ struct Placement {
 };
 
 // `wanted` shrunk to fit `available`, placed to the right of `mainFrame`,
-// else to its left, where either has room; without room, over the left end
-// of the main window (its outline rather than its page). Top aligned with the
-// main window as far as the screen allows.
-Placement placeBeside(QSize wanted, const QRect &mainFrame, const QRect &available);
+// else to its left, where either side has room for at least `smallest`
+// (narrower than wanted if need be); without room, over the left end of the
+// main window (its outline rather than its page). Top aligned with the main
+// window as far as the screen allows.
+Placement placeBeside(QSize wanted, QSize smallest, const QRect &mainFrame, const QRect &available);
 
 } // namespace tavenor::search

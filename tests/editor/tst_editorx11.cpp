@@ -402,11 +402,12 @@ void TestEditorX11::closeRoutes_data()
     QTest::addColumn<bool>("stillOpen");
     QTest::addColumn<bool>("saved");   // the text is in the document's file
     for (const char *route : {"close button", "&Cerrar", "Salir"}) {
-        const QByteArray r(route);
-        QTest::newRow(r + ", nothing typed") << r << false << "" << false << false;
-        QTest::newRow(r + ", Yes") << r << true << "yes" << false << true;
-        QTest::newRow(r + ", No") << r << true << "no" << false << false;
-        QTest::newRow(r + ", Cancelar") << r << true << "stay" << true << false;
+        const QByteArray tag(route);
+        const QString r = QString::fromUtf8(route);
+        QTest::newRow(tag + ", nothing typed") << r << false << QString() << false << false;
+        QTest::newRow(tag + ", Yes") << r << true << QStringLiteral("yes") << false << true;
+        QTest::newRow(tag + ", No") << r << true << QStringLiteral("no") << false << false;
+        QTest::newRow(tag + ", Cancelar") << r << true << QStringLiteral("stay") << true << false;
     }
 }
 
@@ -422,6 +423,9 @@ void TestEditorX11::closeRoutes()
     QFETCH(bool, saved);
     const QString file = QDir(m_folder.path()).filePath(QStringLiteral("Editor de texto"));
     QFile::remove(file);
+    // The pointer away from where the last row clicked: a move with --sync
+    // to where it already is would wait for ever.
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("1"), QStringLiteral("1")});
     showEditor();
     if (typed) {
         type(QStringLiteral("mis notas"));
@@ -432,7 +436,9 @@ void TestEditorX11::closeRoutes()
     QString caption, text;
     QStringList buttons;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    whenModal<QMessageBox>([&](QMessageBox *box) {
+    // Without unsaved text nothing answers: a question would keep the
+    // window open and fail the test.
+    const auto answerTheQuestion = [&](QMessageBox *box) {
         ++questions;
         caption = box->windowTitle();
         text = box->text();
@@ -447,7 +453,9 @@ void TestEditorX11::closeRoutes()
                 if (b->text().remove(u'&') == label)
                     click(b);
         }
-    });
+    };
+    if (typed)
+        whenModal<QMessageBox>(answerTheQuestion);
 
     auto *archivo = m_window->findChild<QToolButton *>(QStringLiteral("ToolButton1"));
     if (route == QLatin1String("close button")) {
@@ -474,7 +482,7 @@ void TestEditorX11::closeRoutes()
         QVERIFY(m_window && m_window->isVisible());
         QCOMPARE(m_window->richEdit()->toPlainText(), QStringLiteral("mis notas"));
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window, 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_window, qPrintable(QStringLiteral("questions: %1, modal: %2").arg(questions).arg(QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none")), 20000);
     }
     QCOMPARE(questions, typed ? 1 : 0);
     if (typed) {
