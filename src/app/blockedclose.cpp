@@ -53,8 +53,17 @@ bool BlockedCloseForwarder::nativeEventFilter(const QByteArray &eventType, void 
     QTimer::singleShot(0, blocked, [modal, blocked] {
         if (modal && !modal->close())
             return; // the reader stays
-        if (blocked)
+        // The blocked window closes once the modal one is gone and whoever
+        // opened it has finished with it (the main window shows its page
+        // again after the editor).
+        auto *wait = new QTimer(blocked);
+        QObject::connect(wait, &QTimer::timeout, blocked, [modal, blocked, wait] {
+            if (modal || QApplication::activeModalWidget())
+                return;
+            wait->deleteLater();
             blocked->close();
+        });
+        wait->start(50);
     });
     return true;
 }

@@ -25,17 +25,21 @@ QStringList visibleWindows(qint64 pid)
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// Where the window's client area lies on the screen (xdotool's own answer is
+// off by the frame under openbox).
 QPoint position(const QString &window)
 {
-    const QString geometry = command(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
-    const auto m = QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(geometry);
-    return {m.captured(1).toInt(), m.captured(2).toInt()};
+    const QString info = command(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    const auto x = QRegularExpression(QStringLiteral("Absolute upper-left X:\\s+(-?\\d+)")).match(info);
+    const auto y = QRegularExpression(QStringLiteral("Absolute upper-left Y:\\s+(-?\\d+)")).match(info);
+    return {x.captured(1).toInt(), y.captured(1).toInt()};
 }
 
 void mouse(QPoint at, const QStringList &then)
 {
-    command(QStringLiteral("xdotool"), QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                                   QString::number(at.x()), QString::number(at.y())} + then);
+    // Without --sync, which would wait for ever were the pointer there already.
+    command(QStringLiteral("xdotool"), QStringList{QStringLiteral("mousemove"), QString::number(at.x()),
+                                                   QString::number(at.y())} + then);
 }
 
 void keys(const QStringList &names)
