@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -63,6 +64,20 @@ struct EntryAnchor {
     QString name;
     QString fragment;
 };
+
+// A page list with LF line ends reads as one long name: the outline and the
+// list then differ in length and no entry reaches the pages. That is one
+// fault, told once by its own error.
+void dropFollowOnProblems(Problems &problems)
+{
+    const auto isCode = [](const char *code) {
+        return [code](const Problem &p) { return p.code == QLatin1String(code); };
+    };
+    if (std::none_of(problems.begin(), problems.end(), isCode("lf-line-ends")))
+        return;
+    std::erase_if(problems, isCode("length-mismatch"));
+    std::erase_if(problems, isCode("unreached-page"));
+}
 
 class Checker {
 public:
@@ -342,6 +357,7 @@ Report Checker::run(const QString &folder)
         const Problems found = video.result();
         report.problems.insert(report.problems.end(), found.begin(), found.end());
     }
+    dropFollowOnProblems(report.problems);
     report.sort();
     return report;
 }
