@@ -62,7 +62,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian.gz DESTINATION ${
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavenor)
 set(CPACK_PACKAGE_VENDOR "The Tavenor developers")
-set(CPACK_PACKAGE_CONTACT "The Tavenor developers <tavenor@localhost>")
+set(CPACK_PACKAGE_CONTACT "The Tavenor developers <tavenor@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reader for courses made of local HTML pages")
 set(CPACK_PACKAGE_DESCRIPTION "Shows a course made of local HTML pages: the table of contents
 on the left, the selected page on the right, a presentation video at start
@@ -70,8 +70,11 @@ and a small rich-text editor for the reader's notes. Comes with the ORVANEL
 demo course.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# tavenor_<version>_<arch>.deb
+# tavenor_<version>-<release>_<arch>.deb
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The first Debian revision of the version: the package is not Debian-native,
+# so its changelog is changelog.Debian.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # Libraries the binaries link come from dpkg-shlibdeps; these are what the
 # program needs at run time without linking them (Qt WebEngine's helper

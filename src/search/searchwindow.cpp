@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -148,7 +149,10 @@ void SearchWindow::placeOnScreen()
                                         mainFrame, available);
     m_besideMain = place.besideMain;
     resize(place.frame.marginsRemoved(frame).size());
-    move(place.frame.topLeft());
+    // Before its first showing Qt does not know this window's frame and
+    // places the inside of the window where it is moved to.
+    const bool frameKnown = windowHandle() && !windowHandle()->frameMargins().isNull();
+    move(place.frame.topLeft() + (frameKnown ? QPoint() : QPoint(frame.left(), frame.top())));
 }
 
 void SearchWindow::showEvent(QShowEvent *event)

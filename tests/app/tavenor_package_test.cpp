@@ -76,7 +76,7 @@ private slots:
                                QStringLiteral("--config"), QStringLiteral(TAVENOR_BINARY_DIR "/CPackConfig.cmake")},
                               600000);
         QVERIFY2(cpack.exitCode == 0, qPrintable(cpack.out));
-        deb = out + QStringLiteral("/tavenor_" TAVENOR_VERSION "_amd64.deb");
+        deb = out + QStringLiteral("/tavenor_" TAVENOR_VERSION "-1_amd64.deb");
         QVERIFY2(QFileInfo(deb).isFile(), qPrintable(cpack.out));
         root = scratch.filePath(QStringLiteral("root"));
         const Run unpack = run(QStringLiteral("dpkg"), {QStringLiteral("-x"), deb, root});
@@ -160,7 +160,7 @@ private slots:
                                                            QStringLiteral("Version"), QStringLiteral("Architecture")});
         QCOMPARE(fields.exitCode, 0);
         QCOMPARE(fields.out.trimmed().split(QLatin1Char('\n')),
-                 (QStringList{QStringLiteral("Package: tavenor"), QStringLiteral("Version: " TAVENOR_VERSION),
+                 (QStringList{QStringLiteral("Package: tavenor"), QStringLiteral("Version: " TAVENOR_VERSION "-1"),
                               QStringLiteral("Architecture: amd64")}));
     }
 

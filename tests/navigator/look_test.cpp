@@ -83,7 +83,8 @@ private slots:
         }
     }
 
-    // The texture shows across the strip: behind, between and beside the bars.
+    // The texture shows across the strip: between and beside the bars, and
+    // behind the navigation bar (the menu bar has a colour of its own).
     void bandTexture()
     {
         QFile file(QStringLiteral(":/textures/band.jpg"));
@@ -95,12 +96,18 @@ private slots:
         const QImage strip = onScreen(form.get());
         const QPoint points[] = {{1, 1},    {120, 24}, {150, 30}, {200, 1},   {246, 20},
                                  {250, 32}, {300, 30}, {470, 10}, {600, 20}, {643, 33}};
+        const QRect menuBar = inWindow(form->ToolBar1);
+        int checked = 0;
         for (const QPoint &p : points) {
+            if (menuBar.contains(p))
+                continue;
+            ++checked;
             const QColor seen = strip.pixelColor(p);
             const QColor texture = tile.pixelColor(p.x() % tile.width(), p.y() % tile.height());
             QVERIFY2(seen == texture, qPrintable(QStringLiteral("(%1,%2): %3 instead of %4")
                                                      .arg(p.x()).arg(p.y()).arg(seen.name(), texture.name())));
         }
+        QVERIFY(checked >= 5);
     }
 
     // Speed buttons: no frame until the pointer is over them, raised then, sunken when pressed;
