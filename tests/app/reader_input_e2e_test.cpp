@@ -114,9 +114,16 @@ private slots:
     // A right click in the page maps one menu window (PopupMenu1, never the
     // engine's own as well), and Escape takes it away. A word selected in the
     // page goes to the clipboard with Ctrl+C and with the menu's "&Copy".
-    // Nothing makes a downloads folder.
+    // Nothing makes a downloads folder, and the engine's data lies in the
+    // program's one folder under each user folder.
     void pageMenuAndCopy()
     {
+        // What an earlier version kept under the application's name.
+        const QString earlier = home.filePath(QStringLiteral(".local/share/Tavenor/QtWebEngine/tavenor"));
+        QVERIFY(QDir().mkpath(earlier));
+        QFile marker(earlier + QStringLiteral("/Visited Links"));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
         Program *p = startReady();
         const QList<Window> main = mainWindows(p->processId());
         QVERIFY(!main.isEmpty());
@@ -145,6 +152,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(p->processId()).size(), before, 5000);
 
         QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("Downloads"))));
+        // One folder per purpose, one spelling: the earlier data moved over.
+        QVERIFY(QFileInfo::exists(home.filePath(QStringLiteral(".local/share/tavenor/QtWebEngine/tavenor/Visited Links"))));
+        for (const char *folder : {".local/share", ".cache"})
+            QCOMPARE(QDir(home.filePath(QLatin1String(folder))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("tavenor")});
     }
 
     void closeMainWindowUnderTheEditor_data()
