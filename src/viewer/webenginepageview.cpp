@@ -191,7 +191,7 @@ PageView *createPageView(const QString &courseFolder, QWidget *parent)
     // engine; find out first and fail as an ordinary error.
     const QFileInfo process(engineProcessPath());
     if (!process.isFile() || !process.isExecutable())
-        throw Error(QStringLiteral("The page engine cannot start: %1 is missing")
+        throw Error(QStringLiteral("El motor de páginas no puede arrancar: falta %1")
                         .arg(process.filePath()));
     return new WebEnginePageView(courseFolder, parent);
 }
@@ -472,7 +472,7 @@ QByteArray WebEnginePageView::renderPdf()
     // must not be left with a print request for it either (ending its renderer
     // later would take the engine down), so such a page is not sent one.
     if (!m_stack->guard()->answers(PageAnswerMs))
-        throw Error(QStringLiteral("The page could not be printed: it does not respond"));
+        throw Error(QStringLiteral("No se pudo imprimir la página: no responde"));
     // Should the engine still not answer, the wait ends after a while and a
     // late answer finds nobody waiting.
     struct Result {
@@ -494,7 +494,7 @@ QByteArray WebEnginePageView::renderPdf()
         result->loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     if (result->pdf.isEmpty())
-        throw Error(QStringLiteral("The page could not be printed"));
+        throw Error(QStringLiteral("No se pudo imprimir la página"));
     return result->pdf;
 }
 
