@@ -3,6 +3,7 @@
 
 #include "documentcopy.h"
 #include "error.h"
+#include "handler.h"
 #include "rtf/rtf.h"
 
 #include <QAction>
@@ -178,6 +179,28 @@ void TForm3::Action5Execute()
 void TForm3::Action6Execute()
 {
     close();
+}
+
+bool TForm3::mayClose()
+{
+    if (!RichEdit1->document()->isModified())
+        return true;
+    switch (askSaveBeforeClosing()) {
+    case Answer::Yes: {
+        bool saved = false;
+        runHandler([this, &saved] {
+            Action3Execute();
+            saved = true;
+        });
+        return saved; // a failed save keeps the window and its text
+    }
+    case Answer::No:
+        return true;
+    case Answer::None:
+    case Answer::Stay:
+        break;
+    }
+    return false;
 }
 
 const QTextDocument &TForm3::outputDocument(std::unique_ptr<QTextDocument> &copy) const

@@ -582,28 +582,6 @@ void TForm3::FormShow()
     RichEdit1SelectionChange();
 }
 
-bool TForm3::mayClose()
-{
-    if (!RichEdit1->document()->isModified())
-        return true;
-    switch (askSaveBeforeClosing()) {
-    case Answer::Yes: {
-        bool saved = false;
-        runHandler([this, &saved] {
-            Action3Execute();
-            saved = true;
-        });
-        return saved; // a failed save keeps the window and its text
-    }
-    case Answer::No:
-        return true;
-    case Answer::None:
-    case Answer::Stay:
-        break;
-    }
-    return false;
-}
-
 void TForm3::FormClose()
 {
     setAttribute(Qt::WA_DeleteOnClose);
