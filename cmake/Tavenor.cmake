@@ -1,10 +1,11 @@
 # Shared helpers for the subsystem CMakeLists.
 
-# tavenor_add_test(<name> SOURCES ... LIBS ... [DISPLAY offscreen|xvfb] [TIMEOUT s] [LABELS ...])
+# tavenor_add_test(<name> SOURCES ... LIBS ... [DISPLAY offscreen|xvfb] [SCREEN WxH] [TIMEOUT s] [LABELS ...])
 # A Qt Test executable registered with CTest. offscreen (the default) runs it with
-# the offscreen platform; xvfb runs it inside its own Xvfb server.
+# the offscreen platform; xvfb runs it inside its own Xvfb server, whose screen
+# is 1280x1024 unless SCREEN says otherwise.
 function(tavenor_add_test name)
-  cmake_parse_arguments(T "" "DISPLAY;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "DISPLAY;SCREEN;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   target_compile_definitions(${name} PRIVATE
@@ -18,8 +19,11 @@ function(tavenor_add_test name)
     # Tells a crash of the leak checker itself from a failure (see the script).
     set(command ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/sanitizer/run-test.sh ${command})
   endif()
+  if(NOT T_SCREEN)
+    set(T_SCREEN 1280x1024)
+  endif()
   if(T_DISPLAY STREQUAL "xvfb")
-    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" ${command})
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 ${T_SCREEN}x24 -nolisten tcp -noreset" ${command})
     # -noreset: the server must not reset while no client is connected
     # (between two programs a test starts), or the next one cannot connect.
     # xvfb-run -a picks the first free display; two starting at once can pick

@@ -11,16 +11,27 @@ foreach(program tavenor tavenor-check)
     continue()
   endif()
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # Man pages, gzip-compressed as Debian installs them.
-  if(EXISTS ${packaging}/${program}.1)
-    configure_file(${packaging}/${program}.1 ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1 @ONLY)
-    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1.gz
+  # Man pages, English and Spanish, gzip-compressed as Debian installs them.
+  foreach(lang en es)
+    if(lang STREQUAL en)
+      set(source ${packaging}/${program}.1)
+      set(mandir ${CMAKE_INSTALL_MANDIR}/man1)
+    else()
+      set(source ${packaging}/${lang}/${program}.1)
+      set(mandir ${CMAKE_INSTALL_MANDIR}/${lang}/man1)
+    endif()
+    if(NOT EXISTS ${source})
+      continue()
+    endif()
+    set(built ${CMAKE_CURRENT_BINARY_DIR}/man/${lang}/${program}.1)
+    configure_file(${source} ${built} @ONLY)
+    add_custom_command(OUTPUT ${built}.gz
       COMMAND gzip -9nfk ${program}.1
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/man
-      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1)
-    add_custom_target(${program}_man ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1.gz)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  endif()
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/man/${lang}
+      DEPENDS ${built})
+    add_custom_target(${program}_man_${lang} ALL DEPENDS ${built}.gz)
+    install(FILES ${built}.gz DESTINATION ${mandir})
+  endforeach()
 endforeach()
 
 # Desktop entry, AppStream metainfo, icons.
@@ -36,10 +47,22 @@ endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/course/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tavenor/course
   PATTERN "tools" EXCLUDE)
 
+# What Debian asks of every package under its doc folder: the copyright and
+# the changelog, compressed reproducibly.
+set(docdir ${CMAKE_INSTALL_DATADIR}/doc/tavenor)
+install(FILES ${packaging}/copyright DESTINATION ${docdir})
+configure_file(${packaging}/changelog.Debian ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian @ONLY)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian.gz
+  COMMAND gzip -9nfk changelog.Debian
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/doc
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian)
+add_custom_target(tavenor_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian.gz DESTINATION ${docdir})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavenor)
 set(CPACK_PACKAGE_VENDOR "The Tavenor developers")
-set(CPACK_PACKAGE_CONTACT "The Tavenor developers <tavenor@localhost>")
+set(CPACK_PACKAGE_CONTACT "The Tavenor developers <tavenor@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reader for courses made of local HTML pages")
 set(CPACK_PACKAGE_DESCRIPTION "Shows a course made of local HTML pages: the table of contents
 on the left, the selected page on the right, a presentation video at start
@@ -47,8 +70,11 @@ and a small rich-text editor for the reader's notes. Comes with the ORVANEL
 demo course.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# tavenor_<version>_<arch>.deb
+# tavenor_<version>-<release>_<arch>.deb
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The first Debian revision of the version: the package is not Debian-native,
+# so its changelog is changelog.Debian.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # Libraries the binaries link come from dpkg-shlibdeps; these are what the
 # program needs at run time without linking them (Qt WebEngine's helper

@@ -1,68 +1,63 @@
 #include "commandline.h"
 
-#include <QCommandLineParser>
+#include "arguments.h"
+
 #include <QFileInfo>
 
 namespace tavenor {
 
 namespace {
 
-const char *const description =
-    "Reads the course in FOLDER (indices.dat, paginas.txt, doc/, Present.avi).\n"
-    "The program changes into FOLDER first; without it, the current folder is the course.";
+const char *const help =
+    "Uso: %1 [OPCIONES] [CARPETA]\n"
+    "Abre el curso de CARPETA (indices.dat, paginas.txt, doc/, Present.avi).\n"
+    "El programa entra primero en CARPETA; sin ella, el curso es la carpeta actual.\n"
+    "\n"
+    "Opciones:\n"
+    "  -h, --help      muestra esta ayuda y termina\n"
+    "  -v, --version   muestra la versión y termina\n"
+    "  --demo          abre el curso de demostración, en la copia propia del usuario\n"
+    "                  ($XDG_DATA_HOME/tavenor/course), que se hace la primera vez\n";
 
 } // namespace
 
 CommandLine CommandLine::parse(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(description));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version and exit."));
-    const QCommandLineOption demo(QStringLiteral("demo"),
-                                  QStringLiteral("Open the demo course from the user's own copy "
-                                                 "($XDG_DATA_HOME/tavenor/course), made on first use."));
-    parser.addOptions({help, version, demo});
-    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The course folder."),
-                                 QStringLiteral("[FOLDER]"));
-
     const QString program = arguments.isEmpty() ? QStringLiteral("tavenor")
                                                 : QFileInfo(arguments.first()).fileName();
+    const QString helpOption = QStringLiteral("--help");
+    const QString versionOption = QStringLiteral("--version");
+    const QString demoOption = QStringLiteral("--demo");
+    const Arguments given = parseArguments(arguments.mid(1), {{helpOption, QStringLiteral("-h")},
+                                                              {versionOption, QStringLiteral("-v")},
+                                                              {demoOption}});
     CommandLine result;
     auto usage = [&](const QString &message) {
         result.action = Action::Usage;
-        result.text = QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(program, message);
+        result.text = QStringLiteral("%1: %2\nPruebe «%1 --help».\n").arg(program, message);
         return result;
     };
-    if (!parser.parse(arguments))
-        return usage(parser.errorText());
-    if (parser.isSet(help)) {
+    if (!given.error.isEmpty())
+        return usage(given.error);
+    if (given.options.contains(helpOption)) {
         result.action = Action::Help;
-        // helpText() names the program after QCoreApplication, which does not exist yet.
-        QString text = parser.helpText();
-        const qsizetype colon = text.indexOf(QLatin1Char(':'));
-        const qsizetype space = text.indexOf(QLatin1Char(' '), colon + 2);
-        if (text.startsWith(QLatin1String("Usage:")) && space > colon)
-            text.replace(colon + 2, space - colon - 2, program);
-        result.text = text;
+        result.text = QString::fromUtf8(help).arg(program);
         return result;
     }
-    if (parser.isSet(version)) {
+    if (given.options.contains(versionOption)) {
         result.action = Action::Version;
         result.text = QStringLiteral("%1 %2\n").arg(program, QStringLiteral(TAVENOR_VERSION));
         return result;
     }
-    const QStringList positional = parser.positionalArguments();
+    const QStringList &positional = given.positional;
+    const bool demo = given.options.contains(demoOption);
     if (positional.size() > 1)
-        return usage(QStringLiteral("only one course folder can be given"));
-    if (parser.isSet(demo) && !positional.isEmpty())
-        return usage(QStringLiteral("--demo and a course folder exclude each other"));
+        return usage(QStringLiteral("sólo se puede dar una carpeta de curso"));
+    if (demo && !positional.isEmpty())
+        return usage(QStringLiteral("--demo y una carpeta de curso se excluyen"));
     if (!positional.isEmpty() && positional.first().isEmpty())
-        return usage(QStringLiteral("the course folder is an empty name"));
-    result.demo = parser.isSet(demo);
+        return usage(QStringLiteral("el nombre de la carpeta del curso está vacío"));
+    result.demo = demo;
     result.folder = positional.value(0);
     return result;
 }

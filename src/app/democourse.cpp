@@ -42,7 +42,7 @@ QString prepareDemoCourse(const QString &installed, const QString &copy)
     if (target.exists() || target.isSymLink())
         return copy;
     if (!QFileInfo(installed).isDir())
-        throw Error(QStringLiteral("The demo course is not installed: %1").arg(installed));
+        throw Error(QStringLiteral("El curso de demostración no está instalado: %1").arg(installed));
     const QString parent = target.absolutePath();
     if (!QDir().mkpath(parent))
         throw Error(QStringLiteral("Cannot create folder %1").arg(parent));

@@ -2,6 +2,7 @@
 // executable name, the main window, the event loop.
 #include "aboutwindow.h"
 #include "abandonedwork.h"
+#include "blockedclose.h"
 #include "commandline.h"
 #include "democourse.h"
 #include "editorwindow.h"
@@ -56,9 +57,21 @@ void enterCourseFolder(const tavenor::CommandLine &line)
     if (folder.isEmpty())
         return;
     if (!QFileInfo(folder).isDir())
-        throw tavenor::Error(QStringLiteral("The course folder %1 does not exist").arg(folder));
+        throw tavenor::Error(QStringLiteral("La carpeta del curso %1 no existe").arg(folder));
     if (!QDir::setCurrent(folder))
-        throw tavenor::Error(QStringLiteral("Cannot open the course folder %1").arg(folder));
+        throw tavenor::Error(QStringLiteral("No se puede abrir la carpeta del curso %1").arg(folder));
+}
+
+// Started from a terminal in a folder that holds no course: one line that
+// says how to open one. The window then shows what it finds, as always.
+void hintWhenNoCourse(const tavenor::CommandLine &line)
+{
+    if (!line.folder.isEmpty() || line.demo || QFileInfo::exists(QStringLiteral("indices.dat")))
+        return;
+    const QString hint = QStringLiteral("tavenor: la carpeta %1 no contiene un curso (no hay indices.dat); "
+                                        "para abrir uno: tavenor CARPETA, o tavenor --demo para el de demostración\n")
+                             .arg(QDir::currentPath());
+    std::fputs(hint.toLocal8Bit().constData(), stderr);
 }
 
 // Once the main window has closed, the process ends within this time whatever is still at
@@ -116,6 +129,9 @@ int main(int argc, char *argv[])
 
     QApplication::setApplicationName(QStringLiteral("Tavenor"));
     QApplication::setQuitOnLastWindowClosed(true);
+    tavenor::BlockedCloseForwarder blockedClose;
+    app.installNativeEventFilter(&blockedClose);
+    hintWhenNoCourse(line);
 
     std::unique_ptr<tavenor::TForm1> form;
     try {

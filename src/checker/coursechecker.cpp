@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -71,6 +72,20 @@ struct EntryAnchor {
     QString name;
     QString fragment;
 };
+
+// A page list with LF line ends reads as one long name: the outline and the
+// list then differ in length and no entry reaches the pages. That is one
+// fault, told once by its own error.
+void dropFollowOnProblems(Problems &problems)
+{
+    const auto isCode = [](const char *code) {
+        return [code](const Problem &p) { return p.code == QLatin1String(code); };
+    };
+    if (std::none_of(problems.begin(), problems.end(), isCode("lf-line-ends")))
+        return;
+    std::erase_if(problems, isCode("length-mismatch"));
+    std::erase_if(problems, isCode("unreached-page"));
+}
 
 class Checker {
 public:
@@ -315,6 +330,10 @@ Report Checker::run(const QString &folder)
 {
     Report report;
     report.folder = m_addresses.resolver().root();
+    // The viewer reads the outline first, under this exact name: without it
+    // there is nothing of a course to check.
+    if (QFileInfo(folder).isDir() && !QFileInfo::exists(QDir(folder).filePath(kIndex)))
+        throw Error(QStringLiteral("la carpeta %1 no es un curso: no tiene %2").arg(folder, kIndex));
 
     QFuture<Problems> video;
     if (m_options.checkVideo)
@@ -378,6 +397,7 @@ Report Checker::run(const QString &folder)
         const Problems found = video.result();
         report.problems.insert(report.problems.end(), found.begin(), found.end());
     }
+    dropFollowOnProblems(report.problems);
     report.sort();
     return report;
 }

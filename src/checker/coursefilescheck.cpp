@@ -113,7 +113,9 @@ CourseFiles readCourseFiles(const QString &folder)
 {
     CourseFiles files;
     readOutline(folder, files);
-    readPageNames(folder, files);
+    // The viewer reads the page list only after the outline.
+    if (files.outlineRead)
+        readPageNames(folder, files);
     return files;
 }
 

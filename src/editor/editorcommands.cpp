@@ -4,6 +4,7 @@
 #include "documentcopy.h"
 #include "documentfile.h"
 #include "error.h"
+#include "handler.h"
 #include "rtf/rtf.h"
 
 #include <QAction>
@@ -94,6 +95,9 @@ void TForm3::Action1Execute()
         Action3Execute();
     Action10Execute();
     deleteSelection();
+    // The reader has just been asked about saving: an emptied document has
+    // nothing left to lose on closing.
+    RichEdit1->document()->setModified(false);
 }
 
 void TForm3::Action2Execute()
@@ -112,6 +116,7 @@ void TForm3::Action3Execute()
     const QString path = documentPath();
     std::unique_ptr<QTextDocument> copy;
     writeDocumentFile(path, rtf::write(outputDocument(copy)));
+    RichEdit1->document()->setModified(false);
 }
 
 void TForm3::Action4Execute()
@@ -134,6 +139,28 @@ void TForm3::Action5Execute()
 void TForm3::Action6Execute()
 {
     close();
+}
+
+bool TForm3::mayClose()
+{
+    if (!RichEdit1->document()->isModified())
+        return true;
+    switch (askSaveBeforeClosing()) {
+    case Answer::Yes: {
+        bool saved = false;
+        runHandler([this, &saved] {
+            Action3Execute();
+            saved = true;
+        });
+        return saved; // a failed save keeps the window and its text
+    }
+    case Answer::No:
+        return true;
+    case Answer::None:
+    case Answer::Stay:
+        break;
+    }
+    return false;
 }
 
 const QTextDocument &TForm3::outputDocument(std::unique_ptr<QTextDocument> &copy) const

@@ -22,6 +22,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QMimeData>
 #include <QSignalBlocker>
 #include <QTextEdit>
@@ -32,6 +33,33 @@
 namespace tavenor {
 
 namespace {
+
+// "¿Desea salvar los cambios?" centred on the screen, Yes the default. Before
+// the window closes a third button keeps it open, and Esc means staying;
+// otherwise Esc answers No.
+TForm3::Answer askSaveQuestion(bool offerToStay)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
+                    QStringLiteral("¿Desea salvar los cambios?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setWindowModality(Qt::ApplicationModal); // no parent: centred on the screen
+    box.setDefaultButton(QMessageBox::Yes);
+    QAbstractButton *stay = nullptr;
+    if (offerToStay) {
+        stay = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+        box.setEscapeButton(stay);
+    } else {
+        box.setEscapeButton(QMessageBox::No);
+    }
+    box.exec();
+    if (box.clickedButton() == box.button(QMessageBox::Yes))
+        return TForm3::Answer::Yes;
+    if (box.clickedButton() == box.button(QMessageBox::No))
+        return TForm3::Answer::No;
+    if (stay && box.clickedButton() == stay)
+        return TForm3::Answer::Stay;
+    return TForm3::Answer::None;
+}
 
 // ImageList1, in index order.
 constexpr const char *imageFiles[] = {
@@ -430,20 +458,8 @@ void TForm3::buildDialogs()
     FontDialog1->setSelectedFont(windowFont());
     FontDialog1->setColor(palette().color(QPalette::WindowText));
 
-    askSaveChanges = [] {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
-                        QStringLiteral("¿Desea salvar los cambios?"),
-                        QMessageBox::Yes | QMessageBox::No);
-        box.setWindowModality(Qt::ApplicationModal); // no parent: centred on the screen
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::No);
-        box.exec();
-        if (box.clickedButton() == box.button(QMessageBox::Yes))
-            return Answer::Yes;
-        if (box.clickedButton() == box.button(QMessageBox::No))
-            return Answer::No;
-        return Answer::None;
-    };
+    askSaveChanges = [] { return askSaveQuestion(false); };
+    askSaveBeforeClosing = [] { return askSaveQuestion(true); };
     // A fresh dialog for every command: a reused one keeps its name
     // completer's pop-up alive after closing, which holds on to the input and
     // leaves this window painting as inactive.
@@ -568,6 +584,10 @@ void TForm3::showEvent(QShowEvent *event)
 
 void TForm3::closeEvent(QCloseEvent *event)
 {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
     runHandler([this] { FormClose(); });
     event->accept();
     emit closed();

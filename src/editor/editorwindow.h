@@ -38,12 +38,16 @@ public:
     void showModal();
 
     // The answer to "¿Desea salvar los cambios?": None when the box was
-    // closed without a button.
-    enum class Answer { Yes, No, None };
+    // closed without a button, Stay for the third button of the question
+    // asked before closing ("Cancelar": go on editing).
+    enum class Answer { Yes, No, None, Stay };
 
     // The window's dialogs. Each defaults to the real dialog; tests replace
     // them. An empty file name means the dialog was cancelled.
     std::function<Answer()> askSaveChanges;
+    // The same question before the window closes with unsaved text, with a
+    // third button that keeps the window open.
+    std::function<Answer()> askSaveBeforeClosing;
     std::function<QString(const QString &folder)> getOpenFileName;
     std::function<QString(const QString &folder, const QString &proposed)> getSaveFileName;
     std::function<bool(TextAttributes &attributes)> getFont;
@@ -113,6 +117,9 @@ private:
                         std::function<void()> handler);
 
     void FormClose();
+    // Whether the window may close now: at once without unsaved changes,
+    // else as the reader answers (saving first on Yes).
+    bool mayClose();
     void UpdateFormatControls();
     bool hasSelection() const;
     void setCurrentAttributes(const TextAttributes &attributes);

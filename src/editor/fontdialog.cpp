@@ -23,10 +23,10 @@ struct NamedColor {
 
 // The sixteen colours a classic font dialog offers.
 constexpr NamedColor standardColors[] = {
-    {"Black", 0x000000},  {"Maroon", 0x800000}, {"Green", 0x008000}, {"Olive", 0x808000},
-    {"Navy", 0x000080},   {"Purple", 0x800080}, {"Teal", 0x008080},  {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},    {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
-    {"Blue", 0x0000FF},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF}, {"White", 0xFFFFFF},
+    {"Negro", 0x000000},     {"Granate", 0x800000}, {"Verde", 0x008000},      {"Oliva", 0x808000},
+    {"Azul marino", 0x000080}, {"Púrpura", 0x800080}, {"Verde azulado", 0x008080}, {"Gris", 0x808080},
+    {"Plata", 0xC0C0C0},     {"Rojo", 0xFF0000},    {"Lima", 0x00FF00},       {"Amarillo", 0xFFFF00},
+    {"Azul", 0x0000FF},      {"Fucsia", 0xFF00FF},  {"Aguamarina", 0x00FFFF}, {"Blanco", 0xFFFFFF},
 };
 
 QIcon swatch(const QColor &c)
@@ -46,7 +46,7 @@ FontDialog::FontDialog(QWidget *parent)
     setSizeGripEnabled(true);
 
     for (const NamedColor &c : standardColors)
-        m_color->addItem(swatch(QColor(c.rgb)), QString::fromLatin1(c.name), QColor(c.rgb));
+        m_color->addItem(swatch(QColor(c.rgb)), QString::fromUtf8(c.name), QColor(c.rgb));
     m_color->setObjectName(QStringLiteral("colorBox"));
 
     auto *form = new QFormLayout;
@@ -145,10 +145,10 @@ void FontDialog::setColor(const QColor &color)
     const QColor opaque = color.isValid() ? QColor(color.rgb()) : QColor(Qt::black);
     int index = m_color->findData(opaque);
     if (index < 0) {
-        const int custom = m_color->findText(QStringLiteral("Custom"));
+        const int custom = m_color->findText(QStringLiteral("Personalizado"));
         if (custom >= 0)
             m_color->removeItem(custom);
-        m_color->addItem(swatch(opaque), QStringLiteral("Custom"), opaque);
+        m_color->addItem(swatch(opaque), QStringLiteral("Personalizado"), opaque);
         index = m_color->count() - 1;
     }
     m_color->setCurrentIndex(index);

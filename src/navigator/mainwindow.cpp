@@ -137,14 +137,14 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         takeEnteringPress(event);
     if (keyboardAccessEvent(watched, event))
         return true;
-    // Copy, Cut and Paste belong to the window's disabled standard actions:
-    // their keys must not reach the page engine either.
+    // Cut and Paste belong to the window's disabled standard actions: their
+    // keys must not reach the page engine either. Copy does: the page copies
+    // the text selected in it.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && m_view && (widget == m_view || m_view->isAncestorOf(widget))) {
             auto *key = static_cast<QKeyEvent *>(event);
-            if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
-                || key->matches(QKeySequence::Paste)) {
+            if (key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Paste)) {
                 event->accept();
                 return true;
             }
@@ -234,13 +234,10 @@ void TForm1::buildMenuBar()
     ToolBar1->setFloatable(true);
     ToolBar1->setStyle(m_bandStyle);
     ToolBar1->setFont(readerFont(QFont(QStringLiteral("MS Sans Serif"), 8)));
-    // Docked, the band strip's texture shows through; floating, the bar shows its own colour.
-    connect(ToolBar1, &QToolBar::topLevelChanged, ToolBar1, [this](bool floating) {
-        ToolBar1->setAutoFillBackground(floating);
-        colourMenuBar(floating);
-        placeBands();
-    });
-    colourMenuBar(false);
+    // Docked or floating, the bar shows its own colour over the strip's texture.
+    ToolBar1->setAutoFillBackground(true);
+    connect(ToolBar1, &QToolBar::topLevelChanged, ToolBar1, [this](bool) { placeBands(); });
+    colourMenuBar();
 
     auto button = [this](const char *name, const QString &text, QMenu *menu) {
         auto *b = new QToolButton(ToolBar1);
@@ -283,14 +280,14 @@ void TForm1::buildMenuBar()
 // docked and on that colour while floating; they stay in the button text
 // colour unless it cannot be read there (a high-contrast palette), and then
 // take the palette's text colour that reads best.
-void TForm1::colourMenuBar(bool floating)
+void TForm1::colourMenuBar()
 {
+    // The system's tooltip colour, not the hint colour this window gives the application.
     QPalette yellow = ToolBar1->palette();
     const QPalette desktop = QGuiApplication::palette();
     yellow.setColor(QPalette::Window, desktop.color(QPalette::ToolTipBase));
     yellow.setColor(QPalette::Button, yellow.color(QPalette::Window));
-    const QColor behind = floating ? yellow.color(QPalette::Window) : averageColour(m_bandTexture);
-    const QColor caption = readableOnAll({behind}, desktop.color(QPalette::ButtonText), desktop);
+    const QColor caption = readableOnAll({yellow.color(QPalette::Window)}, desktop.color(QPalette::ButtonText), desktop);
     yellow.setColor(QPalette::ButtonText, caption);
     yellow.setColor(QPalette::WindowText, caption);
     ToolBar1->setPalette(yellow);
@@ -398,6 +395,14 @@ void TForm1::buildClientArea()
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(m_view->mapToGlobal(pos)); });
+    // "&Copy" copies the text selected in the page while the menu is open;
+    // otherwise the window has no text field and it stays disabled. It is
+    // disabled again once a chosen entry has run.
+    connect(Copy1, &QAction::triggered, this, [this] { m_view->copySelection(); });
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { Copy1->setEnabled(m_view->hasSelection()); });
+    connect(PopupMenu1, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, Copy1, [copy = Copy1] { copy->setEnabled(false); });
+    });
 
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));

@@ -90,7 +90,7 @@ private:
     void buildActions();
     void buildMenuBar();
     void buildNavigationBar();
-    void colourMenuBar(bool floating);
+    void colourMenuBar();
     void placeBands();
     void buildClientArea();
     void buildReaderTools();

@@ -6,6 +6,7 @@
 
 #include "coursesearch.h"
 #include "resultdelegate.h"
+#include "windowplacement.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -15,6 +16,9 @@
 #include <QTextDocumentFragment>
 #include <QListView>
 #include <QProgressBar>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -27,6 +31,7 @@ constexpr int kEntryRole = Qt::UserRole + 1;
 constexpr int kWordsRole = Qt::UserRole + 2;
 constexpr int kTypingPauseMs = 200;
 constexpr int kMaxResults = 50;
+constexpr QSize kWantedSize(560, 520); // shrunk to fit smaller screens
 
 QString resultHtml(const SearchHit &hit)
 {
@@ -64,8 +69,11 @@ SearchWindow::SearchWindow(const QString &courseFolder, QList<OutlineItem> outli
     , m_typing(new QTimer(this))
 {
     setWindowTitle(tr("Buscar en el curso"));
+    // A window of its own rather than a dialog: the window manager keeps a
+    // dialog above its main window, and this one must be able to step back.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
     setObjectName(QStringLiteral("SearchWindow"));
-    resize(560, 520);
+    resize(kWantedSize);
 
     auto *label = new QLabel(tr("&Buscar:"), this);
     label->setBuddy(m_field);
@@ -139,8 +147,34 @@ void SearchWindow::setQuery(const QString &text)
     runSearch();
 }
 
+void SearchWindow::placeOnScreen()
+{
+    QWidget *main = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect available = (main ? main->screen() : screen())->availableGeometry();
+    if (!main) {
+        resize(kWantedSize.boundedTo(available.size()));
+        return;
+    }
+    // This window has no frame before the window manager has mapped it: its
+    // frame will be like the main window's.
+    const QRect mainFrame = main->frameGeometry();
+    const QRect mainInside = main->geometry();
+    const QMargins frame(mainInside.left() - mainFrame.left(), mainInside.top() - mainFrame.top(),
+                         mainFrame.right() - mainInside.right(), mainFrame.bottom() - mainInside.bottom());
+    const Placement place = placeBeside(kWantedSize.grownBy(frame), minimumSizeHint().grownBy(frame),
+                                        mainFrame, available);
+    m_besideMain = place.besideMain;
+    resize(place.frame.marginsRemoved(frame).size());
+    // Before its first showing Qt does not know this window's frame and
+    // places the inside of the window where it is moved to.
+    const bool frameKnown = windowHandle() && !windowHandle()->frameMargins().isNull();
+    move(place.frame.topLeft() + (frameKnown ? QPoint() : QPoint(frame.left(), frame.top())));
+}
+
 void SearchWindow::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous())
+        placeOnScreen();
     QDialog::showEvent(event);
     // The course may have changed on disk since the window was last open.
     m_search->refreshIfIdle(0);
@@ -207,6 +241,13 @@ void SearchWindow::chooseCurrent()
     if (!index.isValid())
         return;
     Q_EMIT pageChosen(index.data(kEntryRole).toInt(), index.data(kWordsRole).toStringList());
+    // The reader goes on in the page just shown.
+    if (QWidget *main = parentWidget() ? parentWidget()->window() : nullptr) {
+        if (!m_besideMain)
+            lower();
+        main->raise();
+        main->activateWindow();
+    }
 }
 
 void SearchWindow::moveSelection(int step)

@@ -20,7 +20,9 @@ class CourseSearch;
 // each with its outline title, its place in the outline and a snippet. Enter (in the field or
 // the list) or a double click chooses a result. While the course index is being built a
 // progress bar shows it, and the results say they are partial. Not modal: the reader can keep
-// it open beside the course.
+// it open beside the course. It opens beside the main window where the screen has room; where
+// it has not, the window steps back behind the main window once a result is chosen. Either
+// way the main window takes the focus with the chosen page.
 //
 //   auto *w = new SearchWindow(folder, outlineItems(model.entries()), pageList, mainWindow);
 //   connect(w, &SearchWindow::pageChosen, ...);   // select entry, highlight words
@@ -54,6 +56,9 @@ private:
     void chooseCurrent();
     void updateProgress();
     void moveSelection(int step);
+    // Fits the window to the main window's screen, beside the main window
+    // where there is room.
+    void placeOnScreen();
 
     QString m_courseFolder;
     CourseSearch *m_search;
@@ -65,6 +70,7 @@ private:
     QTimer *m_typing;
     QString m_shownQuery; // the query the list shows
     QString m_problem;    // why the index could not be brought up to date, if it could not
+    bool m_besideMain = true; // false: it covers the main window and steps back after a choice
 };
 
 } // namespace tavenor::search

@@ -39,6 +39,9 @@ public:
     // Marks `words` in the page on show and in the next one loaded.
     virtual void highlightWords(const QStringList &words) { Q_UNUSED(words) }
     virtual void forward() {}
+    // The text the reader selected in the page, and copying it to the clipboard.
+    virtual bool hasSelection() const { return false; }
+    virtual void copySelection() {}
 
     // Pages the reader is likely to ask for next, most likely first. An
     // engine may load them out of sight so that they show at once; a page

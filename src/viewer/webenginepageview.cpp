@@ -11,6 +11,7 @@
 #include "hangguard.h"
 #include "pagestack.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -59,6 +61,28 @@ public:
 };
 
 namespace {
+
+// The program's folder under a user folder (data, cache): "tavenor", as the
+// rest of the program spells it. What the engine kept before under the
+// application's name ("Tavenor") is moved over once, where nothing of that
+// name is there yet.
+QString programFolder(QStandardPaths::StandardLocation where)
+{
+    const QDir base(QStandardPaths::writableLocation(where));
+    const QString folder = base.filePath(QStringLiteral("tavenor"));
+    const QString earlier = base.filePath(QStringLiteral("Tavenor"));
+    if (QFileInfo(earlier).isDir() && QFileInfo(earlier).canonicalFilePath() != QFileInfo(folder).canonicalFilePath()) {
+        QDir().mkpath(folder);
+        const QDir from(earlier);
+        for (const QString &name : from.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            const QString target = QDir(folder).filePath(name);
+            if (!QFileInfo::exists(target))
+                QDir().rename(from.filePath(name), target);
+        }
+        QDir().rmdir(earlier); // only when all of it moved
+    }
+    return folder;
+}
 
 // The viewer's look for pages that say nothing of their own: grey page, black
 // text, blue and magenta links, Times New Roman body, Courier New fixed text,
@@ -218,7 +242,7 @@ PageView *createPageView(const QString &courseFolder, QWidget *parent)
     // engine; find out first and fail as an ordinary error.
     const QFileInfo process(engineProcessPath());
     if (!process.isFile() || !process.isExecutable())
-        throw Error(QStringLiteral("The page engine cannot start: %1 is missing")
+        throw Error(QStringLiteral("El motor de páginas no puede arrancar: falta %1")
                         .arg(process.filePath()));
     return new WebEnginePageView(courseFolder, parent);
 }
@@ -233,6 +257,11 @@ WebEnginePageView::WebEnginePageView(const QString &courseFolder, QWidget *paren
     , m_zoom(new PageZoom(this))
     , m_links(new ExternalLinks(this))
 {
+    // The engine would name its folders after the application ("Tavenor").
+    const QString name = profileName(courseFolder);
+    m_profile->setPersistentStoragePath(programFolder(QStandardPaths::GenericDataLocation)
+                                        + QStringLiteral("/QtWebEngine/") + name);
+    m_profile->setCachePath(programFolder(QStandardPaths::GenericCacheLocation) + QStringLiteral("/QtWebEngine/") + name);
     trimStorage(m_profile->persistentStoragePath());
     m_profile->setUrlRequestInterceptor(m_filter);
     m_profile->installUrlSchemeHandler(courseurls::Scheme, m_scheme);
@@ -279,6 +308,13 @@ void WebEnginePageView::setUpView(QWebEngineView *view)
 {
     applyDefaults(view);
     m_zoom->attach(view);
+    // The engine's own menu (save page, view source, …) is never shown: the
+    // right click reaches the window through the engine's widget below.
+    view->setContextMenuPolicy(Qt::NoContextMenu);
+    for (const auto action : {QWebEnginePage::SavePage, QWebEnginePage::ViewSource,
+                              QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadImageToDisk,
+                              QWebEnginePage::DownloadMediaToDisk, QWebEnginePage::InspectElement})
+        view->pageAction(action)->setEnabled(false);
     // The mouse's back and forward buttons walk the history; the engine's
     // widget, which comes later, asks us for its context menu.
     view->installEventFilter(this);
@@ -485,6 +521,16 @@ bool WebEnginePageView::eventFilter(QObject *watched, QEvent *event)
     return PageView::eventFilter(watched, event);
 }
 
+bool WebEnginePageView::hasSelection() const
+{
+    return view()->page()->hasSelection();
+}
+
+void WebEnginePageView::copySelection()
+{
+    view()->page()->triggerAction(QWebEnginePage::Copy);
+}
+
 QString WebEnginePageView::documentTitle() const
 {
     const QString title = view()->title();
@@ -501,7 +547,7 @@ QByteArray WebEnginePageView::renderPdf()
     // must not be left with a print request for it either (ending its renderer
     // later would take the engine down), so such a page is not sent one.
     if (!m_stack->guard()->answers(PageAnswerMs))
-        throw Error(QStringLiteral("The page could not be printed: it does not respond"));
+        throw Error(QStringLiteral("No se pudo imprimir la página: no responde"));
     // Should the engine still not answer, the wait ends after a while and a
     // late answer finds nobody waiting.
     struct Result {
@@ -523,7 +569,7 @@ QByteArray WebEnginePageView::renderPdf()
         result->loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     if (result->pdf.isEmpty())
-        throw Error(QStringLiteral("The page could not be printed"));
+        throw Error(QStringLiteral("No se pudo imprimir la página"));
     return result->pdf;
 }
 

@@ -42,6 +42,8 @@ public:
     void back() override;
     void highlightWords(const QStringList &words) override;
     void forward() override;
+    bool hasSelection() const override;
+    void copySelection() override;
     void prepare(const QStringList &addresses, PrepareWhen when) override;
 
     FindBar *findBar() const { return m_findBar; }

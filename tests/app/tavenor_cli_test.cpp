@@ -60,10 +60,13 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
-        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("Usage: tavenor [options] [FOLDER]") << QString();
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("Uso: tavenor [OPCIONES] [CARPETA]") << QString();
+        QTest::newRow("help, short") << QStringList{QStringLiteral("-h")} << 0 << QStringLiteral("  --demo          abre el curso de demostración") << QString();
         QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QStringLiteral("tavenor " TAVENOR_VERSION) << QString();
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("--nada")} << 2 << QString() << QStringLiteral("Try 'tavenor --help'.");
-        QTest::newRow("two folders") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << 2 << QString() << QStringLiteral("only one course folder");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--nada")} << 2 << QString()
+                                        << QStringLiteral("tavenor: opción desconocida: «--nada»\nPruebe «tavenor --help».\n");
+        QTest::newRow("two folders") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << 2 << QString() << QStringLiteral("sólo se puede dar una carpeta");
+        QTest::newRow("demo and a folder") << QStringList{QStringLiteral("--demo"), QStringLiteral("a")} << 2 << QString() << QStringLiteral("se excluyen");
     }
 
     void answersWithoutADisplay()
@@ -106,10 +109,27 @@ private slots:
         // presentation shows that the program reads the course in FOLDER.
         QVERIFY2(passPresentation(p->processId()), "presentation, then the main window");
         QVERIFY(windows(p->processId(), QStringLiteral("Tavenor")).isEmpty()); // no error report
+        QVERIFY(!p->errors().contains("indices.dat")); // no hint: a course was found
         QCOMPARE(currentFolder(p->processId()), QFileInfo(scratch.filePath(QStringLiteral("mi curso"))).canonicalFilePath());
         pressKeys(mainWindows(p->processId()).first().id, {QStringLiteral("alt+c")});
         QVERIFY(p->waitForFinished(15000));
         QCOMPARE(p->exitCodeIgnoringLeakCheckerCrash(), 0);
+    }
+
+    // Started without a folder where there is no course: one Spanish line
+    // on standard error names the folder and says how to open a course;
+    // the window then comes up as it always does.
+    void hintOutsideACourse()
+    {
+        Program *p = start({}, emptyFolder());
+        QVERIFY(QTest::qWaitFor([&] { return p->errors().contains("--demo"); }, 30000));
+        const QString said = QString::fromUtf8(p->errors());
+        const QStringList lines = said.split(QLatin1Char('\n')).filter(QStringLiteral("indices.dat"));
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first(), QStringLiteral("tavenor: la carpeta %1 no contiene un curso (no hay indices.dat); "
+                                               "para abrir uno: tavenor CARPETA, o tavenor --demo para el de demostración")
+                                    .arg(QFileInfo(emptyFolder()).canonicalFilePath()));
+        QVERIFY(p->state() == QProcess::Running);
     }
 
     void missingFolderReportsAndExitsOne()

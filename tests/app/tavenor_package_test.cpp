@@ -76,7 +76,7 @@ private slots:
                                QStringLiteral("--config"), QStringLiteral(TAVENOR_BINARY_DIR "/CPackConfig.cmake")},
                               600000);
         QVERIFY2(cpack.exitCode == 0, qPrintable(cpack.out));
-        deb = out + QStringLiteral("/tavenor_" TAVENOR_VERSION "_amd64.deb");
+        deb = out + QStringLiteral("/tavenor_" TAVENOR_VERSION "-1_amd64.deb");
         QVERIFY2(QFileInfo(deb).isFile(), qPrintable(cpack.out));
         root = scratch.filePath(QStringLiteral("root"));
         const Run unpack = run(QStringLiteral("dpkg"), {QStringLiteral("-x"), deb, root});
@@ -95,6 +95,9 @@ private slots:
                                  "usr/share/icons/hicolor/48x48/apps/tavenor.png",
                                  "usr/share/icons/hicolor/128x128/apps/tavenor.png",
                                  "usr/share/man/man1/tavenor.1.gz",
+                                 "usr/share/man/es/man1/tavenor.1.gz",
+                                 "usr/share/doc/tavenor/copyright",
+                                 "usr/share/doc/tavenor/changelog.Debian.gz",
                                  "usr/share/tavenor/course/indices.dat",
                                  "usr/share/tavenor/course/paginas.txt",
                                  "usr/share/tavenor/course/Present.avi",
@@ -157,7 +160,7 @@ private slots:
                                                            QStringLiteral("Version"), QStringLiteral("Architecture")});
         QCOMPARE(fields.exitCode, 0);
         QCOMPARE(fields.out.trimmed().split(QLatin1Char('\n')),
-                 (QStringList{QStringLiteral("Package: tavenor"), QStringLiteral("Version: " TAVENOR_VERSION),
+                 (QStringList{QStringLiteral("Package: tavenor"), QStringLiteral("Version: " TAVENOR_VERSION "-1"),
                               QStringLiteral("Architecture: amd64")}));
     }
 
@@ -171,6 +174,22 @@ private slots:
         QVERIFY2(desktop.exitCode == 0 && desktop.out.isEmpty(), qPrintable(desktop.out));
         const Run man = run(QStringLiteral("man"), {QStringLiteral("-l"), installed(QStringLiteral("usr/share/man/man1/tavenor.1.gz"))});
         QVERIFY2(man.exitCode == 0 && man.out.contains(QStringLiteral("--demo")), qPrintable(man.out));
+        const Run manEs = run(QStringLiteral("man"), {QStringLiteral("-l"), installed(QStringLiteral("usr/share/man/es/man1/tavenor.1.gz"))});
+        QVERIFY2(manEs.exitCode == 0 && manEs.out.contains(QStringLiteral("curso de demostración")), qPrintable(manEs.out));
+        // Spanish beside the English in the desktop entry and the metadata.
+        QFile desktopFile(entry);
+        QVERIFY(desktopFile.open(QIODevice::ReadOnly));
+        QVERIFY(desktopFile.readAll().contains("Comment[es]="));
+        QFile metainfoFile(metainfo);
+        QVERIFY(metainfoFile.open(QIODevice::ReadOnly));
+        QVERIFY(metainfoFile.readAll().contains("<summary xml:lang=\"es\">"));
+    }
+
+    // Debian's own checker finds no error in the package.
+    void lintianFindsNoErrors()
+    {
+        const Run lintian = run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"), deb}, 300000);
+        QVERIFY2(lintian.exitCode == 0 && !lintian.out.contains(QLatin1String("E: ")), qPrintable(lintian.out));
     }
 
     void installedProgramRunsInstalledCourse()

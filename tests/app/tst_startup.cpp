@@ -66,7 +66,7 @@ private slots:
             << QStringLiteral("-raro") << false << QString();
         QTest::newRow("demo") << QStringList{t, QStringLiteral("--demo")} << A::Run << QString() << true << QString();
         QTest::newRow("help") << QStringList{t, QStringLiteral("--help")} << A::Help << QString() << false
-                              << QStringLiteral("Usage: tavenor [options] [FOLDER]");
+                              << QStringLiteral("Uso: tavenor [OPCIONES] [CARPETA]");
         QTest::newRow("-h") << QStringList{t, QStringLiteral("-h")} << A::Help << QString() << false
                             << QStringLiteral("--demo");
         QTest::newRow("help wins over a folder")
@@ -78,13 +78,15 @@ private slots:
             << QStringList{QStringLiteral("./visor"), QStringLiteral("-v")} << A::Version << QString() << false
             << QStringLiteral("visor " TAVENOR_VERSION);
         QTest::newRow("unknown option") << QStringList{t, QStringLiteral("--bogus")} << A::Usage << QString()
-                                        << false << QStringLiteral("bogus");
+                                        << false << QStringLiteral("opción desconocida: «--bogus»");
         QTest::newRow("two folders") << QStringList{t, QStringLiteral("a"), QStringLiteral("b")} << A::Usage
-                                     << QString() << false << QStringLiteral("only one course folder");
+                                     << QString() << false << QStringLiteral("sólo se puede dar una carpeta de curso");
         QTest::newRow("demo and folder") << QStringList{t, QStringLiteral("--demo"), QStringLiteral("a")}
-                                         << A::Usage << QString() << false << QStringLiteral("exclude");
+                                         << A::Usage << QString() << false << QStringLiteral("se excluyen");
         QTest::newRow("empty folder name") << QStringList{t, QString()} << A::Usage << QString() << false
-                                           << QStringLiteral("empty");
+                                           << QStringLiteral("está vacío");
+        QTest::newRow("short options are not run together")
+            << QStringList{t, QStringLiteral("-hv")} << A::Usage << QString() << false << QStringLiteral("«-hv»");
     }
 
     void parse()

@@ -168,10 +168,6 @@ private slots:
             << QStringLiteral("doc/present.htm: falta la primera página del curso, «file:///doc/present.htm»; "
                               "¿quería decir «doc/presente.htm»?")
             << 2 << 1;
-        QTest::newRow("outline missing")
-            << Files{{QStringLiteral("indices.dat"), none}}
-            << QStringLiteral("indices.dat: el visor no puede leer el índice: Cannot open file indices.dat")
-            << 1 << 1;
         QTest::newRow("outline line too deep")
             << Files{{QStringLiteral("indices.dat"), "Inicio\r\n\t\t\tPrimera lecci\xF3n\r\n\tSegunda\r\n"}}
             << QStringLiteral("indices.dat:2: el visor rechaza esta línea y deja de cargar el índice: "
@@ -204,7 +200,7 @@ private slots:
             << Files{{QStringLiteral("paginas.txt"), "inicio.htm\nprimera.htm\nsegunda.htm\n"}}
             << QStringLiteral("paginas.txt:1: la línea termina en LF sin CR, y el visor sólo corta las líneas de la "
                               "lista de páginas en CR: lee «inicio.htm» y lo que le sigue como un solo nombre de página")
-            << 2 << 1;
+            << 1 << 1; // told once: not as a length difference or pages nothing reaches as well
         QTest::newRow("page list line empty")
             << Files{{QStringLiteral("paginas.txt"), "inicio.htm\r\n\r\nsegunda.htm\r\n"}}
             << QStringLiteral("paginas.txt:2: la línea está vacía: la entrada «Primera lección» no tiene página")
@@ -476,6 +472,8 @@ private slots:
         QTest::addColumn<QString>("what");
         QTest::newRow("missing") << QStringLiteral("missing");
         QTest::newRow("a file") << QStringLiteral("file");
+        QTest::newRow("empty: not a course") << QStringLiteral("empty");
+        QTest::newRow("pages but no outline: not a course") << QStringLiteral("no outline");
     }
 
     void folderThatCannotBeChecked()
@@ -486,17 +484,28 @@ private slots:
         if (what == QLatin1String("file")) {
             QFile f(target);
             QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (what != QLatin1String("missing")) {
+            QVERIFY(QDir().mkpath(target + QStringLiteral("/doc")));
+            if (what == QLatin1String("no outline")) {
+                QFile f(target + QStringLiteral("/paginas.txt"));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("present.htm\r\n");
+            }
         }
         const Run run = check({target});
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.startsWith(QStringLiteral("tavenor-check: no se puede revisar el curso: ")), qPrintable(run.err));
         QVERIFY(run.err.contains(target));
+        if (what == QLatin1String("empty") || what == QLatin1String("no outline"))
+            QVERIFY2(run.err.contains(QStringLiteral("no es un curso: no tiene indices.dat")), qPrintable(run.err));
     }
 
     void badArguments()
     {
-        QCOMPARE(check({QStringLiteral("--no-such-option")}).exitCode, 2);
+        const Run bogus = check({QStringLiteral("--bogus")});
+        QCOMPARE(bogus.exitCode, 2);
+        QCOMPARE(bogus.err, QStringLiteral("tavenor-check: opción desconocida: «--bogus»\nPruebe «tavenor-check --help».\n"));
         QCOMPARE(check({QStringLiteral("a"), QStringLiteral("b")}).exitCode, 2);
     }
 
@@ -505,7 +514,8 @@ private slots:
         const Run help = check({QStringLiteral("--help")});
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.contains(QLatin1String("--json")));
-        QVERIFY(help.out.contains(QLatin1String("CARPETA")));
+        QVERIFY(help.out.startsWith(QLatin1String("Uso: tavenor-check [OPCIONES] [CARPETA]\n")));
+        QVERIFY(help.out.contains(QStringLiteral("  --no-video      no comprueba el vídeo de presentación\n")));
         const Run version = check({QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);
         QVERIFY2(version.out.startsWith(QLatin1String("tavenor-check ")), qPrintable(version.out));

@@ -28,6 +28,8 @@ struct EditorFixture {
     // What the replaced dialogs answer, and what they were asked.
     TForm3::Answer answer = TForm3::Answer::No;
     int questions = 0;
+    TForm3::Answer closingAnswer = TForm3::Answer::No; // before unsaved text is closed away
+    int closingQuestions = 0;
     QString openName;  // empty: the dialog is cancelled
     QString saveName;  // empty: the dialog is cancelled
     QString askedFolder;
@@ -42,6 +44,10 @@ struct EditorFixture {
         window->askSaveChanges = [this] {
             ++questions;
             return answer;
+        };
+        window->askSaveBeforeClosing = [this] {
+            ++closingQuestions;
+            return closingAnswer;
         };
         window->getOpenFileName = [this](const QString &folder) {
             askedFolder = folder;

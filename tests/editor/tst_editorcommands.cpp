@@ -93,6 +93,8 @@ private slots:
     void newCommand_data();
     void newCommand();
     void newKeepsTextWhenSaveFails();
+    void closingKeepsTextWhenSaveFails();
+    void savedOrNewTextClosesWithoutAsking();
     void undoAfterNew();
     void saveOpenRoundTrip();
     void freshSaveWritesToStartFolder();
@@ -177,6 +179,42 @@ void TestEditorCommands::newKeepsTextWhenSaveFails()
     QCOMPARE(f.reports.size(), 2);
     QCOMPARE(f.reports.last(), QStringLiteral("Cannot create file %1.").arg(target));
     QCOMPARE(f.text(), QStringLiteral("texto"));
+}
+
+// Closing with unsaved text, answered Yes, where the file cannot be written:
+// the error is shown and the window stays open with its text.
+void TestEditorCommands::closingKeepsTextWhenSaveFails()
+{
+    EditorFixture f;
+    f.showAndFocus();
+    f.edit()->insertPlainText(QStringLiteral("texto")); // typed: unsaved
+    const QString target = f.path(QStringLiteral("no-such-folder/notas.rtf"));
+    f.window->setWindowTitle(target);
+    f.closingAnswer = Answer::Yes;
+    QVERIFY(!f.window->close());
+    QCOMPARE(f.closingQuestions, 1);
+    QCOMPARE(f.reports, QStringList{QStringLiteral("Cannot create file %1.").arg(target)});
+    QVERIFY(f.window && f.window->isVisible());
+    QCOMPARE(f.text(), QStringLiteral("texto"));
+}
+
+// What was saved, opened or emptied by New has nothing to lose: the window
+// closes without a question; a change after a save asks again.
+void TestEditorCommands::savedOrNewTextClosesWithoutAsking()
+{
+    EditorFixture f;
+    f.showAndFocus();
+    f.edit()->setPlainText(QStringLiteral("texto"));
+    f.run(&TForm3::Action3Execute);
+    QVERIFY(f.reports.isEmpty());
+    f.edit()->insertPlainText(QStringLiteral(" más"));
+    f.closingAnswer = Answer::Stay;
+    QVERIFY(!f.window->close());
+    QCOMPARE(f.closingQuestions, 1);
+
+    f.run(&TForm3::Action1Execute); // New, answered No: emptied
+    QVERIFY(f.window->close());
+    QCOMPARE(f.closingQuestions, 1);
 }
 
 void TestEditorCommands::undoAfterNew()

@@ -500,7 +500,7 @@ void TestEditorWindow::fontDialog()
         font.setBold(true);
         font.setStrikeOut(true);
         dialog->setSelectedFont(font);
-        dialog->colorBox()->setCurrentIndex(dialog->colorBox()->findText(QStringLiteral("Red")));
+        dialog->colorBox()->setCurrentIndex(dialog->colorBox()->findText(QStringLiteral("Rojo")));
         dialog->accept();
     });
     TextAttributes a;

@@ -1,6 +1,7 @@
 // The editor window on a real X server with a window manager, driven by real
 // X input (xdotool, which types through XTest): the font dialog, the file
-// dialogs and the look of the selection while the window is inactive.
+// dialogs, the look of the selection while the window is inactive and the
+// question before unsaved text is closed away.
 #include "editorwindow.h"
 #include "errorreport.h"
 #include "fontdialog.h"
@@ -67,6 +68,15 @@ void click(QWidget *widget)
                              ? QPoint(8, widget->height() / 2)
                              : widget->rect().center();
     const QPoint at = widget->mapToGlobal(local);
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                    QString::number(at.x()), QString::number(at.y()),
+                                    QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// A real click on `item` of the open `menu`.
+void click(QMenu *menu, QAction *item)
+{
+    const QPoint at = menu->mapToGlobal(menu->actionGeometry(item).center());
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
                                     QString::number(at.x()), QString::number(at.y()),
                                     QStringLiteral("click"), QStringLiteral("1")});
@@ -143,6 +153,8 @@ private slots:
     void fileDialogsLeaveWindowActive();
     void colouredSelectionWhileInactive();
     void menuButtonLosesHoverWhenDone();
+    void closeRoutes_data();
+    void closeRoutes();
 
 private:
     void showEditor();
@@ -379,6 +391,113 @@ void TestEditorX11::menuButtonLosesHoverWhenDone()
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(m_window.data()));
     QVERIFY(!archivo->rect().contains(archivo->mapFromGlobal(QCursor::pos())));
     QTRY_VERIFY(!archivo->underMouse());
+    QVERIFY(m_reports.isEmpty());
+}
+
+void TestEditorX11::closeRoutes_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("typed");   // unsaved text in the window
+    QTest::addColumn<QString>("answer"); // to the question, if one comes
+    QTest::addColumn<bool>("stillOpen");
+    QTest::addColumn<bool>("saved");   // the text is in the document's file
+    for (const char *route : {"close button", "&Cerrar", "Salir"}) {
+        const QByteArray tag(route);
+        const QString r = QString::fromUtf8(route);
+        QTest::newRow(tag + ", nothing typed") << r << false << QString() << false << false;
+        QTest::newRow(tag + ", Yes") << r << true << QStringLiteral("yes") << false << true;
+        QTest::newRow(tag + ", No") << r << true << QStringLiteral("no") << false << false;
+        QTest::newRow(tag + ", Cancelar") << r << true << QStringLiteral("stay") << true << false;
+    }
+}
+
+// Closing the window by each route: without unsaved text it closes at once;
+// with it, "¿Desea salvar los cambios?" asks first, Yes saves to the file the
+// caption names and closes, No closes, "Cancelar" keeps window and text.
+void TestEditorX11::closeRoutes()
+{
+    QFETCH(QString, route);
+    QFETCH(bool, typed);
+    QFETCH(QString, answer);
+    QFETCH(bool, stillOpen);
+    QFETCH(bool, saved);
+    const QString file = QDir(m_folder.path()).filePath(QStringLiteral("Editor de texto"));
+    QFile::remove(file);
+    // The pointer away from where the last row clicked: a move with --sync
+    // to where it already is would wait for ever.
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("1"), QStringLiteral("1")});
+    showEditor();
+    if (typed) {
+        type(QStringLiteral("mis notas"));
+        QTRY_COMPARE(m_window->richEdit()->toPlainText(), QStringLiteral("mis notas"));
+    }
+
+    int questions = 0;
+    QString caption, text;
+    QStringList buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    // Without unsaved text nothing answers: a question would keep the
+    // window open and fail the test.
+    const auto answerTheQuestion = [&](QMessageBox *box) {
+        ++questions;
+        caption = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text().remove(u'&');
+        if (answer == QLatin1String("yes")) {
+            keys({QStringLiteral("Return")});
+        } else {
+            const QString label = answer == QLatin1String("no") ? QStringLiteral("No") : QStringLiteral("Cancelar");
+            for (QAbstractButton *b : box->buttons())
+                if (b->text().remove(u'&') == label)
+                    click(b);
+        }
+    };
+    if (typed)
+        whenModal<QMessageBox>(answerTheQuestion);
+
+    auto *archivo = m_window->findChild<QToolButton *>(QStringLiteral("ToolButton1"));
+    if (route == QLatin1String("close button")) {
+        keys({QStringLiteral("alt+F4")}); // the window manager's close
+    } else if (route == QLatin1String("Salir")) {
+        click(m_window->findChild<QToolButton *>(QStringLiteral("ToolButton14")));
+    } else {
+        auto *menuUp = new QTimer(this);
+        connect(menuUp, &QTimer::timeout, this, [menuUp, archivo] {
+            QMenu *menu = archivo->menu();
+            if (!menu->isVisible())
+                return;
+            menuUp->stop();
+            menuUp->deleteLater();
+            click(menu, menu->actions().constLast()); // "&Cerrar"
+        });
+        menuUp->start(50);
+        click(archivo);
+    }
+
+    if (stillOpen) {
+        QTRY_VERIFY_WITH_TIMEOUT(questions == 1 && !QApplication::activeModalWidget(), 20000);
+        QTest::qWait(300);
+        QVERIFY(m_window && m_window->isVisible());
+        QCOMPARE(m_window->richEdit()->toPlainText(), QStringLiteral("mis notas"));
+    } else {
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_window, qPrintable(QStringLiteral("questions: %1, modal: %2").arg(questions).arg(QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none")), 20000);
+    }
+    QCOMPARE(questions, typed ? 1 : 0);
+    if (typed) {
+        QCOMPARE(caption, QStringLiteral("Confirm"));
+        QCOMPARE(text, QStringLiteral("¿Desea salvar los cambios?"));
+        QCOMPARE(icon, QMessageBox::Question);
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{QStringLiteral("Cancelar"), QStringLiteral("No"), QStringLiteral("Yes")}));
+    }
+    QFile written(file);
+    QCOMPARE(written.exists(), saved);
+    if (saved) {
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("mis notas"));
+    }
     QVERIFY(m_reports.isEmpty());
 }
 

@@ -1,5 +1,6 @@
 // The main window over the real page engine: the start page really renders,
-// and the disabled Copy, Cut and Paste keys do not reach the page.
+// Ctrl+C copies what is selected in the page, and the disabled Cut and Paste
+// keys do not reach the page.
 #include "coursefixture.h"
 #include "mainwindow.h"
 #include "pageview.h"
@@ -21,7 +22,7 @@ private slots:
         QDir(course.path()).mkdir(QStringLiteral("doc"));
         course.write(QStringLiteral("doc/present.htm"),
                      "<html><head><title>Bienvenida al curso</title></head>"
-                     "<body><p id='t'>Texto que no se copia</p></body></html>");
+                     "<body><p id='t'>Texto que se copia</p></body></html>");
         course.writeCourse({"Uno"});
 
         TForm1Parts parts;
@@ -42,9 +43,7 @@ private slots:
         QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier); // the page selects all
         QTest::qWait(200);
         QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
-        QTest::keyClick(target, Qt::Key_Insert, Qt::ControlModifier);
-        QTest::qWait(500);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("antes"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text().trimmed(), QStringLiteral("Texto que se copia"));
     }
 };
 

@@ -92,7 +92,8 @@ private slots:
         }
     }
 
-    // The texture shows across the strip: behind, between and beside the bars.
+    // The texture shows across the strip: between and beside the bars, and
+    // behind the navigation bar (the menu bar has a colour of its own).
     void bandTexture()
     {
         QFile file(QStringLiteral(":/textures/band.jpg"));
@@ -104,12 +105,18 @@ private slots:
         const QImage strip = onScreen(form.get());
         const QPoint points[] = {{1, 1},    {120, 24}, {150, 30}, {200, 1},   {246, 20},
                                  {250, 32}, {300, 30}, {470, 10}, {600, 20}, {643, 33}};
+        const QRect menuBar = inWindow(form->ToolBar1);
+        int checked = 0;
         for (const QPoint &p : points) {
+            if (menuBar.contains(p))
+                continue;
+            ++checked;
             const QColor seen = strip.pixelColor(p);
             const QColor texture = tile.pixelColor(p.x() % tile.width(), p.y() % tile.height());
             QVERIFY2(seen == texture, qPrintable(QStringLiteral("(%1,%2): %3 instead of %4")
                                                      .arg(p.x()).arg(p.y()).arg(seen.name(), texture.name())));
         }
+        QVERIFY(checked >= 5);
     }
 
     // Speed buttons: no frame until the pointer is over them, raised then, sunken when pressed;
@@ -231,6 +238,26 @@ private slots:
         QVERIFY(tooWide < 5);
     }
 
+    // Docked in the strip, the menu bar shows the system's tooltip colour
+    // (light yellow), not the strip's texture: on screen, most of the bar
+    // outside its captions is that colour.
+    void menuBarIsTooltipYellow()
+    {
+        QToolBar *bar = form->ToolBar1;
+        QVERIFY(!bar->isFloating());
+        const QPoint at = bar->mapToGlobal(QPoint(0, 0));
+        QTest::qWait(200);
+        const QImage shot = form->screen()->grabWindow(0, at.x(), at.y(), bar->width(), bar->height()).toImage();
+        const QColor yellow = QApplication::palette().color(QPalette::ToolTipBase);
+        QVERIFY(yellow != QApplication::palette().color(QPalette::Window));
+        int same = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                same += shot.pixelColor(x, y) == yellow;
+        QVERIFY2(same * 2 > shot.width() * shot.height(),
+                 qPrintable(QStringLiteral("%1 of %2 pixels").arg(same).arg(shot.width() * shot.height())));
+    }
+
     // The menu bar dragged out of the strip by its grabber floats in its own
     // colour; dragged back, it docks where it was.
     void menuBarFloatsAndDocks()
@@ -256,7 +283,6 @@ private slots:
 
         drag(bar->mapToGlobal(QPoint(5, bar->height() / 2)), grabber);
         QVERIFY(!bar->isFloating());
-        QVERIFY(!bar->autoFillBackground());
         QCOMPARE(inWindow(form->ToolButton1).topLeft(), QPoint(11, 2));
         QCOMPARE(inWindow(form->TreeView1()), QRect(0, 34, 193, 380));
     }

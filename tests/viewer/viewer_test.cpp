@@ -290,7 +290,7 @@ private slots:
             message = e.message();
         }
         qunsetenv("QTWEBENGINEPROCESS_PATH");
-        QVERIFY2(message.startsWith(QStringLiteral("The page engine cannot start")), qPrintable(message));
+        QVERIFY2(message.startsWith(QStringLiteral("El motor de páginas no puede arrancar")), qPrintable(message));
     }
 };
 
