@@ -113,6 +113,7 @@ TForm1::TForm1(TForm1Parts parts, QWidget *parent)
     buildClientArea();
     connectTree();
     buildReaderTools();
+    buildReadingMemory();
 
     // The viewer's own copy, cut and paste keys are switched off (see eventFilter).
     qApp->installEventFilter(this);
@@ -471,6 +472,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::FormClose()
 {
+    saveReading(true);
     m_closing = true;
     setAttribute(Qt::WA_DeleteOnClose);
 }

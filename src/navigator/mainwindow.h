@@ -2,14 +2,17 @@
 
 #include "outlinemodel.h"
 #include "pagelist.h"
+#include "readingstore.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
+class QTimer;
 class QDialog;
 class QMenu;
 class QToolBar;
@@ -18,6 +21,9 @@ class QToolButton;
 namespace tavenor {
 namespace search {
 class SearchWindow;
+}
+namespace reading {
+class ContinueBar;
 }
 
 class BandStyle;
@@ -32,6 +38,7 @@ struct TForm1Parts {
     std::function<QDialog *(int &showPresentation, QWidget *parent)> presentation;
     std::function<QWidget *(QWidget *parent)> editor;
     std::function<QWidget *(QWidget *parent)> about;
+    QString readingFolder; // where the reader's state is kept; "" for the user's data folder
 };
 
 // The course navigator.
@@ -118,6 +125,15 @@ private:
     void openModalAndReturn(const std::function<QWidget *(QWidget *)> &factory);
     void onFocusChanged(QWidget *old, QWidget *now);
 
+    // Where the reader left off (readingmemory.cpp).
+    void buildReadingMemory();
+    void notePlace(int index);
+    void offerToContinue();
+    void continueReading();
+    void forgetReading();
+    void saveReading(bool closing = false);
+    int entryOfPlace(const reading::Place &place) const;
+
     TForm1Parts m_parts;
     PageView *m_view = nullptr;
     QPointer<search::SearchWindow> m_search; // made on first use
@@ -131,12 +147,19 @@ private:
     bool m_closing = false;
     int m_revealing = 0; // > 0 while a selection by program opens chapters
     EnteringPress m_enteringPress;
+    std::unique_ptr<reading::ReadingStore> m_reading;
+    reading::Place m_place;      // the entry whose page is on show, as last asked for
+    bool m_placeChanged = false; // since it was last saved
+    bool m_offered = false;      // the offer to continue is made once, after the first load
+    reading::ContinueBar *m_continueBar = nullptr;
+    QTimer *m_readingSave = nullptr;
 
 public:
     // The actions and menus, named as in the window's layout.
     QAction *Action1 = nullptr, *Action2 = nullptr, *Action3 = nullptr, *Action4 = nullptr,
             *Action5 = nullptr, *Action6 = nullptr;
     QAction *Copy1 = nullptr, *Cut1 = nullptr, *Paste1 = nullptr;
+    QAction *Continuar1 = nullptr, *Olvidar1 = nullptr; // reading memory
     QMenu *Archivo1 = nullptr, *Ira1 = nullptr, *Editor1 = nullptr, *PopupMenu1 = nullptr;
     QToolBar *ToolBar1 = nullptr, *ToolBar2 = nullptr;
     QToolButton *ToolButton1 = nullptr, *ToolButton6 = nullptr, *ToolButton7 = nullptr,

@@ -39,6 +39,10 @@ public:
     // Marks `words` in the page on show and in the next one loaded.
     virtual void highlightWords(const QStringList &words) { Q_UNUSED(words) }
     virtual void forward() {}
+    // How far down the page on show is scrolled, in CSS pixels (0 when the engine cannot tell),
+    // and a scroll of the page on show to such a place.
+    virtual int scrollPosition() const { return 0; }
+    virtual void scrollTo(int y) { Q_UNUSED(y) }
 
     // Pages the reader is likely to ask for next, most likely first. An
     // engine may load them out of sight so that they show at once; a page

@@ -41,6 +41,8 @@ public:
     void back() override;
     void highlightWords(const QStringList &words) override;
     void forward() override;
+    int scrollPosition() const override;
+    void scrollTo(int y) override;
     void prepare(const QStringList &addresses, PrepareWhen when) override;
 
     FindBar *findBar() const { return m_findBar; }

@@ -99,7 +99,8 @@ private slots:
                                  << QStringList{"&Imprimir", "-", "Acerca &de ..", "-", "&Cerrar"};
         // The reader's tools come after the two commands, behind a separator.
         QTest::newRow("Ir a") << "ToolButton6" << "&Ir a.."
-                              << QStringList{"&Avanzar", "&Retroceder", "-", "&Buscar en la página", "Buscar en el &curso"};
+                              << QStringList{"&Avanzar", "&Retroceder", "-", "&Buscar en la página", "Buscar en el &curso",
+                                               "-", "Con&tinuar donde lo dejé", "&Olvidar mi lectura de este curso"};
         QTest::newRow("Editor") << "ToolButton7" << "&Editor" << QStringList{"&Ejecutar"};
         QTest::newRow("Cerrar") << "ToolButton8" << "&Cerrar" << QStringList{};
     }
