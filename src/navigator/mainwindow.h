@@ -23,6 +23,7 @@ namespace search {
 class SearchWindow;
 }
 namespace reading {
+class BookmarksWindow;
 class ContinueBar;
 }
 
@@ -133,6 +134,10 @@ private:
     void forgetReading();
     void saveReading(bool closing = false);
     int entryOfPlace(const reading::Place &place) const;
+    void addBookmark();
+    void showBookmarks();
+    void refreshBookmarks();
+    void goToPlace(const reading::Place &place);
 
     TForm1Parts m_parts;
     PageView *m_view = nullptr;
@@ -148,10 +153,12 @@ private:
     int m_revealing = 0; // > 0 while a selection by program opens chapters
     EnteringPress m_enteringPress;
     std::unique_ptr<reading::ReadingStore> m_reading;
+    reading::ReadingState m_readingState; // as stored, read when the course first loaded
     reading::Place m_place;      // the entry whose page is on show, as last asked for
     bool m_placeChanged = false; // since it was last saved
     bool m_offered = false;      // the offer to continue is made once, after the first load
     reading::ContinueBar *m_continueBar = nullptr;
+    QPointer<reading::BookmarksWindow> m_bookmarks; // made on first use
     QTimer *m_readingSave = nullptr;
 
 public:
@@ -159,7 +166,8 @@ public:
     QAction *Action1 = nullptr, *Action2 = nullptr, *Action3 = nullptr, *Action4 = nullptr,
             *Action5 = nullptr, *Action6 = nullptr;
     QAction *Copy1 = nullptr, *Cut1 = nullptr, *Paste1 = nullptr;
-    QAction *Continuar1 = nullptr, *Olvidar1 = nullptr; // reading memory
+    QAction *Continuar1 = nullptr, *Olvidar1 = nullptr, *AnadirMarcador1 = nullptr,
+            *Marcadores1 = nullptr; // reading memory
     QMenu *Archivo1 = nullptr, *Ira1 = nullptr, *Editor1 = nullptr, *PopupMenu1 = nullptr;
     QToolBar *ToolBar1 = nullptr, *ToolBar2 = nullptr;
     QToolButton *ToolButton1 = nullptr, *ToolButton6 = nullptr, *ToolButton7 = nullptr,

@@ -3,6 +3,7 @@
 // offered back once after the course files are first loaded.
 #include "mainwindow.h"
 
+#include "bookmarkswindow.h"
 #include "continuebar.h"
 #include "error.h"
 #include "handler.h"
@@ -10,6 +11,7 @@
 #include "readingstore.h"
 
 #include <QAction>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -72,11 +74,23 @@ void TForm1::buildReadingMemory()
     Continuar1->setObjectName(QStringLiteral("Continuar1"));
     Continuar1->setEnabled(false);
     connect(Continuar1, &QAction::triggered, this, guarded([this] { continueReading(); }));
+    AnadirMarcador1 = new QAction(QStringLiteral("Añadir &marcador"), this);
+    AnadirMarcador1->setObjectName(QStringLiteral("AnadirMarcador1"));
+    AnadirMarcador1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    connect(AnadirMarcador1, &QAction::triggered, this, guarded([this] { addBookmark(); }));
+    Marcadores1 = new QAction(QStringLiteral("Marca&dores..."), this);
+    Marcadores1->setObjectName(QStringLiteral("Marcadores1"));
+    Marcadores1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    connect(Marcadores1, &QAction::triggered, this, guarded([this] { showBookmarks(); }));
+    for (QAction *a : {AnadirMarcador1, Marcadores1}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a); // the keys work wherever the focus is in the window
+        Ira1->addAction(a);
+    }
+
     Olvidar1 = Ira1->addAction(QStringLiteral("&Olvidar mi lectura de este curso"));
     Olvidar1->setObjectName(QStringLiteral("Olvidar1"));
     connect(Olvidar1, &QAction::triggered, this, guarded([this] { forgetReading(); }));
-    connect(Ira1, &QMenu::aboutToShow, placer, [this] { Continuar1->setEnabled(entryOfPlace(m_reading->load().last) >= 0); });
-
     // A link followed in the page: the outline has followed it (or not) by now.
     connect(m_view, &PageView::pageReached, this, [this](const QString &) {
         const int i = selectedIndex();
@@ -118,8 +132,9 @@ void TForm1::offerToContinue()
 {
     m_offered = true;
     QString problem;
-    const int entry = entryOfPlace(m_reading->load(&problem).last);
+    m_readingState = m_reading->load(&problem);
     report(problem);
+    const int entry = entryOfPlace(m_readingState.last);
     Continuar1->setEnabled(entry >= 0);
     if (entry >= 0)
         m_continueBar->offer(m_outline.entry(entry).text);
@@ -127,9 +142,14 @@ void TForm1::offerToContinue()
 
 void TForm1::continueReading()
 {
-    const reading::Place place = m_reading->load().last;
-    const int entry = entryOfPlace(place);
     m_continueBar->hide();
+    goToPlace(m_readingState.last);
+}
+
+// Selects the entry that names the place's page now, shows its page, and scrolls it as it was.
+void TForm1::goToPlace(const reading::Place &place)
+{
+    const int entry = entryOfPlace(place);
     if (entry < 0)
         return;
     selectEntry(entry);
@@ -157,8 +177,10 @@ void TForm1::forgetReading()
         return;
     m_readingSave->stop();
     m_place = {};
+    m_readingState = {};
     m_placeChanged = false;
     m_continueBar->hide();
+    refreshBookmarks();
     Continuar1->setEnabled(false);
     if (!m_reading->forget())
         throw Error(QStringLiteral("No se pudo borrar %1").arg(m_reading->filePath()));
@@ -167,20 +189,78 @@ void TForm1::forgetReading()
 void TForm1::saveReading(bool closing)
 {
     // At the close the scroll position may have changed since the last save.
-    if (!m_reading || !m_place.isValid() || !(m_placeChanged || closing))
+    if (!m_reading || !(m_placeChanged || (closing && m_place.isValid())))
         return;
     m_readingSave->stop();
-    reading::ReadingState state;
-    state.last = m_place;
-    // The scroll position belongs to the remembered entry's page only while it is on show.
-    const int selected = selectedIndex();
-    if (selected == m_place.entry)
-        state.last.scrollY = m_view->scrollPosition();
+    reading::ReadingState state = m_readingState;
+    if (m_place.isValid()) {
+        state.last = m_place;
+        // The scroll position belongs to the remembered entry's page only while it is on show.
+        if (selectedIndex() == m_place.entry)
+            state.last.scrollY = m_view->scrollPosition();
+    }
     QString error;
     if (m_reading->save(state, &error))
         m_placeChanged = false;
     else
         report(QStringLiteral("no se pudo guardar dónde dejó la lectura (%1)").arg(error));
+}
+
+void TForm1::addBookmark()
+{
+    if (!m_offered || !m_place.isValid() || entryOfPlace(m_place) != m_place.entry)
+        return; // no entry's page is on show
+    if (int(m_readingState.bookmarks.size()) >= reading::ReadingState::kMaxBookmarks)
+        throw Error(QStringLiteral("No caben más marcadores en este curso"));
+    bool ok = false;
+    const QString title = QInputDialog::getText(this, QStringLiteral("Añadir marcador"),
+                                                QStringLiteral("Nombre del marcador:"), QLineEdit::Normal,
+                                                m_outline.entry(m_place.entry).text, &ok)
+                              .trimmed();
+    if (!ok || title.isEmpty())
+        return;
+    reading::Bookmark mark{m_place, title, QDateTime::currentDateTimeUtc()};
+    if (selectedIndex() == m_place.entry)
+        mark.place.scrollY = m_view->scrollPosition();
+    m_readingState.bookmarks.push_back(mark);
+    m_placeChanged = true;
+    saveReading();
+    refreshBookmarks();
+}
+
+void TForm1::showBookmarks()
+{
+    if (!m_bookmarks) {
+        m_bookmarks = new reading::BookmarksWindow(this);
+        connect(m_bookmarks, &reading::BookmarksWindow::goTo, this, guarded([this](int i) {
+            goToPlace(m_readingState.bookmarks.at(size_t(i)).place);
+            activateWindow();
+        }));
+        connect(m_bookmarks, &reading::BookmarksWindow::renamed, this, guarded([this](int i, const QString &title) {
+            m_readingState.bookmarks.at(size_t(i)).title = title;
+            m_placeChanged = true;
+            saveReading();
+        }));
+        connect(m_bookmarks, &reading::BookmarksWindow::removed, this, guarded([this](int i) {
+            m_readingState.bookmarks.erase(m_readingState.bookmarks.begin() + i);
+            m_placeChanged = true;
+            saveReading();
+        }));
+    }
+    refreshBookmarks();
+    m_bookmarks->show();
+    m_bookmarks->raise();
+    m_bookmarks->activateWindow();
+}
+
+void TForm1::refreshBookmarks()
+{
+    if (!m_bookmarks)
+        return;
+    QList<reading::BookmarkRow> rows;
+    for (const reading::Bookmark &b : m_readingState.bookmarks)
+        rows.append({b.title, entryOfPlace(b.place), b.added});
+    m_bookmarks->setRows(rows);
 }
 
 } // namespace tavenor

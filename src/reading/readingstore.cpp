@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -111,6 +112,32 @@ bool placeFrom(const QJsonValue &value, Place &place)
     return true;
 }
 
+bool bookmarksFrom(const QJsonValue &value, std::vector<Bookmark> &out)
+{
+    if (value.isUndefined())
+        return true;
+    if (!value.isArray() || value.toArray().size() > ReadingState::kMaxBookmarks)
+        return false;
+    for (const QJsonValue &item : value.toArray()) {
+        const QJsonObject o = item.toObject();
+        Bookmark b;
+        const QJsonValue title = o.value(QLatin1String("title"));
+        b.added = QDateTime::fromString(o.value(QLatin1String("added")).toString(), Qt::ISODate);
+        if (!item.isObject() || !placeFrom(o.value(QLatin1String("place")), b.place) || !b.place.isValid()
+            || !title.isString() || title.toString().size() > kMaxText || !b.added.isValid())
+            return false;
+        b.title = title.toString();
+        out.push_back(std::move(b));
+    }
+    return true;
+}
+
+QJsonObject placeJson(const Place &place)
+{
+    return {{QStringLiteral("entry"), place.entry}, {QStringLiteral("page"), place.page},
+            {QStringLiteral("scrollY"), place.scrollY}};
+}
+
 } // namespace
 
 ReadingStore::ReadingStore(const QString &stateFolder, const QString &courseFolder)
@@ -152,7 +179,8 @@ ReadingState ReadingStore::load(QString *problem) const
         why = QStringLiteral("tiene un formato desconocido");
     else if (root.value(QLatin1String("course")).toString() != m_course)
         why = QStringLiteral("pertenece a otro curso");
-    else if (!placeFrom(root.value(QLatin1String("last")), state.last))
+    else if (!placeFrom(root.value(QLatin1String("last")), state.last)
+             || !bookmarksFrom(root.value(QLatin1String("bookmarks")), state.bookmarks))
         why = QStringLiteral("está dañado");
     if (!why.isEmpty()) {
         const QString message = setAside(why);
@@ -172,9 +200,15 @@ bool ReadingStore::save(const ReadingState &state, QString *error) const
     }
     QJsonObject root{{QStringLiteral("format"), kFormat}, {QStringLiteral("course"), m_course}};
     if (state.last.isValid())
-        root.insert(QStringLiteral("last"), QJsonObject{{QStringLiteral("entry"), state.last.entry},
-                                                        {QStringLiteral("page"), state.last.page},
-                                                        {QStringLiteral("scrollY"), state.last.scrollY}});
+        root.insert(QStringLiteral("last"), placeJson(state.last));
+    if (!state.bookmarks.empty()) {
+        QJsonArray marks;
+        for (const Bookmark &b : state.bookmarks)
+            marks.append(QJsonObject{{QStringLiteral("place"), placeJson(b.place)},
+                                     {QStringLiteral("title"), b.title.left(kMaxText)},
+                                     {QStringLiteral("added"), b.added.toUTC().toString(Qt::ISODate)}});
+        root.insert(QStringLiteral("bookmarks"), marks);
+    }
     QDir().mkpath(QFileInfo(m_file).absolutePath());
     QString why;
     if (writeAtomically(m_file, QJsonDocument(root).toJson(QJsonDocument::Compact), why))

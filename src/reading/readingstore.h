@@ -17,9 +17,20 @@ struct Place {
     bool isValid() const { return entry >= 0 && !page.isEmpty(); }
 };
 
+// A page the reader marked to come back to, under a name of their own.
+struct Bookmark {
+    Place place;
+    QString title;
+    QDateTime added; // UTC
+};
+
 // What the program remembers of one reader in one course.
 struct ReadingState {
     Place last;
+    std::vector<Bookmark> bookmarks; // in the order they were added
+
+    // More are not kept: the file stays small.
+    static constexpr int kMaxBookmarks = 2000;
 };
 
 // The reader's state for one course folder, kept in one small file of its own under the user's

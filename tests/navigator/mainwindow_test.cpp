@@ -100,7 +100,8 @@ private slots:
         // The reader's tools come after the two commands, behind a separator.
         QTest::newRow("Ir a") << "ToolButton6" << "&Ir a.."
                               << QStringList{"&Avanzar", "&Retroceder", "-", "&Buscar en la página", "Buscar en el &curso",
-                                               "-", "Con&tinuar donde lo dejé", "&Olvidar mi lectura de este curso"};
+                                               "-", "Con&tinuar donde lo dejé", "Añadir &marcador", "Marca&dores...",
+                                               "&Olvidar mi lectura de este curso"};
         QTest::newRow("Editor") << "ToolButton7" << "&Editor" << QStringList{"&Ejecutar"};
         QTest::newRow("Cerrar") << "ToolButton8" << "&Cerrar" << QStringList{};
     }

@@ -1,5 +1,6 @@
 // The main window remembers where the reader left off in a course and offers it back once the
 // course is loaded at the next start: the entry, its page and the page's scroll position.
+#include "bookmarkswindow.h"
 #include "continuebar.h"
 #include "coursefixture.h"
 #include "errorreport.h"
@@ -11,7 +12,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -64,6 +68,55 @@ class ReadingMemoryTest : public QObject {
     QString offered() const
     {
         return bar()->isVisible() ? bar()->findChild<QLabel *>(QStringLiteral("ContinueText"))->text() : QString();
+    }
+
+    // Answers the next bookmark name question with `name` (or cancels it), once it is up.
+    void answerName(const QString &name, bool accept = true)
+    {
+        auto *poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [poll, name, accept] {
+            auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll->deleteLater();
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Añadir marcador"));
+            if (!accept) {
+                dialog->reject();
+                return;
+            }
+            dialog->setTextValue(name);
+            dialog->accept();
+        });
+        poll->start(5);
+    }
+
+    QTreeWidget *bookmarkList() const
+    {
+        auto *window = form->findChild<reading::BookmarksWindow *>();
+        return window && window->isVisible() ? window->findChild<QTreeWidget *>(QStringLiteral("BookmarkList")) : nullptr;
+    }
+    QStringList listed() const
+    {
+        QStringList texts;
+        for (int i = 0; QTreeWidget *list = bookmarkList(); ++i) {
+            if (i >= list->topLevelItemCount())
+                break;
+            texts.append(list->topLevelItem(i)->text(0));
+        }
+        return texts;
+    }
+    // A key to the widget with the focus; the window's shortcuts are sent to the window, where
+    // the test's key events meet them.
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget *target = QApplication::focusWidget();
+        if (mods & Qt::ControlModifier) {
+            // The offscreen platform does not give the window back its activation after a dialog.
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form));
+            target = form;
+        }
+        QTest::keyClick(target, Qt::Key(k), mods);
     }
 
 private slots:
@@ -174,6 +227,66 @@ private slots:
             quit(); // nothing was shown since: nothing is written back
             QVERIFY(!QFile::exists(store.filePath()));
         }
+    }
+
+    // Ctrl+D bookmarks the page on show under a name the reader may change; Ctrl+B lists the
+    // bookmarks, Enter goes to one, F2 renames it, Supr deletes it, and all of it is kept.
+    void bookmarksByKeyboard()
+    {
+        start();
+        read(3);
+        answerName(QStringLiteral("Repasar"));
+        key(Qt::Key_D, Qt::ControlModifier);
+        read(1);
+        answerName({}, false); // cancelled: nothing added
+        key(Qt::Key_D, Qt::ControlModifier);
+        answerName(QStringLiteral("Dos")); // the entry's own title, as offered
+        key(Qt::Key_D, Qt::ControlModifier);
+        key(Qt::Key_B, Qt::ControlModifier);
+        QTRY_VERIFY(bookmarkList());
+        QCOMPARE(listed(), (QStringList{QStringLiteral("Dos"), QStringLiteral("Repasar")})); // course order
+        QCOMPARE(bookmarkList()->window()->focusWidget(), bookmarkList());
+
+        QTest::keyClick(bookmarkList(), Qt::Key_Down);
+        QTest::keyClick(bookmarkList(), Qt::Key_Return);
+        QCOMPARE(view->requests.last(), QStringLiteral("file:///doc/p3.htm"));
+        QCOMPARE(form->selectedIndex(), 3);
+
+        form->Marcadores1->trigger();
+        bookmarkList()->setCurrentItem(bookmarkList()->topLevelItem(0));
+        QTest::keyClick(bookmarkList(), Qt::Key_F2);
+        auto *editor = bookmarkList()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("Dos, otra vez"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(listed(), (QStringList{QStringLiteral("Dos, otra vez"), QStringLiteral("Repasar")}));
+        bookmarkList()->setCurrentItem(bookmarkList()->topLevelItem(1));
+        QTest::keyClick(bookmarkList(), Qt::Key_Delete);
+        QCOMPARE(listed(), QStringList{QStringLiteral("Dos, otra vez")});
+        quit();
+
+        start();
+        form->Marcadores1->trigger();
+        QCOMPARE(listed(), QStringList{QStringLiteral("Dos, otra vez")});
+    }
+
+    // A bookmark whose page the course no longer has is listed as such and cannot be followed.
+    void bookmarkOfAPageThatWent()
+    {
+        start();
+        read(2);
+        answerName(QStringLiteral("Tres"));
+        form->AnadirMarcador1->trigger();
+        quit();
+        course.write(QStringLiteral("paginas.txt"), "p0.htm\r\np1.htm\r\notra.htm\r\np3.htm\r\n");
+        start();
+        form->Marcadores1->trigger();
+        QCOMPARE(listed(), QStringList{QStringLiteral("Tres (la página ya no está en el curso)")});
+        const QStringList before = view->requests;
+        bookmarkList()->setCurrentItem(bookmarkList()->topLevelItem(0));
+        QTest::keyClick(bookmarkList(), Qt::Key_Return);
+        QCOMPARE(view->requests, before);
+        QVERIFY(reports.isEmpty());
     }
 };
 
