@@ -3,9 +3,11 @@
 #include "outlinemodel.h"
 #include "pagelist.h"
 #include "readingstore.h"
+#include "readmarks.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -138,6 +140,9 @@ private:
     void showBookmarks();
     void refreshBookmarks();
     void goToPlace(const reading::Place &place);
+    void rebuildReadMarks();
+    void nextUnread();
+    void markUnread();
 
     TForm1Parts m_parts;
     PageView *m_view = nullptr;
@@ -159,6 +164,8 @@ private:
     bool m_offered = false;      // the offer to continue is made once, after the first load
     reading::ContinueBar *m_continueBar = nullptr;
     QPointer<reading::BookmarksWindow> m_bookmarks; // made on first use
+    QSet<QString> m_readPages;   // page-list names of the entries the reader has shown
+    reading::ReadMarks m_readMarks; // the same, by entry of the outline loaded
     QTimer *m_readingSave = nullptr;
 
 public:
@@ -167,7 +174,7 @@ public:
             *Action5 = nullptr, *Action6 = nullptr;
     QAction *Copy1 = nullptr, *Cut1 = nullptr, *Paste1 = nullptr;
     QAction *Continuar1 = nullptr, *Olvidar1 = nullptr, *AnadirMarcador1 = nullptr,
-            *Marcadores1 = nullptr; // reading memory
+            *Marcadores1 = nullptr, *SiguienteNoLeida1 = nullptr, *MarcarNoLeida1 = nullptr; // reading memory
     QMenu *Archivo1 = nullptr, *Ira1 = nullptr, *Editor1 = nullptr, *PopupMenu1 = nullptr;
     QToolBar *ToolBar1 = nullptr, *ToolBar2 = nullptr;
     QToolButton *ToolButton1 = nullptr, *ToolButton6 = nullptr, *ToolButton7 = nullptr,

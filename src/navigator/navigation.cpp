@@ -99,6 +99,7 @@ void TForm1::LoadIndex()
 void TForm1::LoadPages()
 {
     course::loadPages(m_parts.courseFolder, PageList);
+    rebuildReadMarks();
 }
 
 void TForm1::TreeView1Click()

@@ -9,6 +9,8 @@
 #include "handler.h"
 #include "pageview.h"
 #include "readingstore.h"
+#include "readmarkdelegate.h"
+#include "outlinetreeview.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -88,6 +90,14 @@ void TForm1::buildReadingMemory()
         Ira1->addAction(a);
     }
 
+    SiguienteNoLeida1 = Ira1->addAction(QStringLiteral("Siguiente &no leída"));
+    SiguienteNoLeida1->setObjectName(QStringLiteral("SiguienteNoLeida1"));
+    connect(SiguienteNoLeida1, &QAction::triggered, this, guarded([this] { nextUnread(); }));
+    MarcarNoLeida1 = Ira1->addAction(QStringLiteral("Marcar como no &leída"));
+    MarcarNoLeida1->setObjectName(QStringLiteral("MarcarNoLeida1"));
+    connect(MarcarNoLeida1, &QAction::triggered, this, guarded([this] { markUnread(); }));
+    m_tree->setItemDelegate(new ReadMarkDelegate(m_readMarks, m_outline, m_tree));
+
     Olvidar1 = Ira1->addAction(QStringLiteral("&Olvidar mi lectura de este curso"));
     Olvidar1->setObjectName(QStringLiteral("Olvidar1"));
     connect(Olvidar1, &QAction::triggered, this, guarded([this] { forgetReading(); }));
@@ -110,6 +120,13 @@ void TForm1::notePlace(int index)
         return;
     m_place = {index, PageList.at(index), 0};
     m_placeChanged = true;
+    if (!m_readMarks.isRead(index) && m_readPages.size() < reading::ReadingState::kMaxReadPages) {
+        // This entry now; other entries that name the same page at the next reload (a page
+        // switch does not look through the whole outline).
+        m_readPages.insert(m_place.page);
+        m_readMarks.mark(index, true);
+        m_tree->viewport()->update();
+    }
     m_readingSave->start();
 }
 
@@ -134,6 +151,9 @@ void TForm1::offerToContinue()
     QString problem;
     m_readingState = m_reading->load(&problem);
     report(problem);
+    const QStringList read = m_readingState.readPages;
+    m_readPages = QSet<QString>(read.begin(), read.end());
+    rebuildReadMarks();
     const int entry = entryOfPlace(m_readingState.last);
     Continuar1->setEnabled(entry >= 0);
     if (entry >= 0)
@@ -178,6 +198,8 @@ void TForm1::forgetReading()
     m_readingSave->stop();
     m_place = {};
     m_readingState = {};
+    m_readPages.clear();
+    rebuildReadMarks();
     m_placeChanged = false;
     m_continueBar->hide();
     refreshBookmarks();
@@ -193,6 +215,7 @@ void TForm1::saveReading(bool closing)
         return;
     m_readingSave->stop();
     reading::ReadingState state = m_readingState;
+    state.readPages = QStringList(m_readPages.begin(), m_readPages.end());
     if (m_place.isValid()) {
         state.last = m_place;
         // The scroll position belongs to the remembered entry's page only while it is on show.
@@ -261,6 +284,42 @@ void TForm1::refreshBookmarks()
     for (const reading::Bookmark &b : m_readingState.bookmarks)
         rows.append({b.title, entryOfPlace(b.place), b.added});
     m_bookmarks->setRows(rows);
+}
+
+// Marks every entry whose page the reader has shown; nothing to look through while none is.
+void TForm1::rebuildReadMarks()
+{
+    const int count = int(std::min<qsizetype>(m_outline.count(), PageList.size()));
+    m_readMarks.reset(count);
+    if (!m_readPages.isEmpty())
+        for (int i = 0; i < count; ++i)
+            if (m_readPages.contains(PageList.at(i)))
+                m_readMarks.mark(i, true);
+    m_tree->viewport()->update();
+}
+
+// The next entry not read yet in document order, after the selected one, else from the start.
+void TForm1::nextUnread()
+{
+    const int from = selectedIndex() + 1;
+    int next = m_readMarks.nextUnread(from);
+    if (next < 0)
+        next = m_readMarks.nextUnread(0);
+    if (next < 0 || next >= m_readMarks.size())
+        return;
+    selectEntry(next);
+    showPageOf(next);
+}
+
+void TForm1::markUnread()
+{
+    const int i = selectedIndex();
+    if (i < 0 || i >= PageList.size())
+        return;
+    m_readPages.remove(PageList.at(i));
+    rebuildReadMarks();
+    m_placeChanged = true;
+    m_readingSave->start();
 }
 
 } // namespace tavenor

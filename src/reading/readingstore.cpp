@@ -132,6 +132,20 @@ bool bookmarksFrom(const QJsonValue &value, std::vector<Bookmark> &out)
     return true;
 }
 
+bool namesFrom(const QJsonValue &value, QStringList &out)
+{
+    if (value.isUndefined())
+        return true;
+    if (!value.isArray() || value.toArray().size() > ReadingState::kMaxReadPages)
+        return false;
+    for (const QJsonValue &name : value.toArray()) {
+        if (!name.isString() || name.toString().isEmpty() || name.toString().size() > kMaxText)
+            return false;
+        out.append(name.toString());
+    }
+    return true;
+}
+
 QJsonObject placeJson(const Place &place)
 {
     return {{QStringLiteral("entry"), place.entry}, {QStringLiteral("page"), place.page},
@@ -180,7 +194,8 @@ ReadingState ReadingStore::load(QString *problem) const
     else if (root.value(QLatin1String("course")).toString() != m_course)
         why = QStringLiteral("pertenece a otro curso");
     else if (!placeFrom(root.value(QLatin1String("last")), state.last)
-             || !bookmarksFrom(root.value(QLatin1String("bookmarks")), state.bookmarks))
+             || !bookmarksFrom(root.value(QLatin1String("bookmarks")), state.bookmarks)
+             || !namesFrom(root.value(QLatin1String("read")), state.readPages))
         why = QStringLiteral("está dañado");
     if (!why.isEmpty()) {
         const QString message = setAside(why);
@@ -209,6 +224,8 @@ bool ReadingStore::save(const ReadingState &state, QString *error) const
                                      {QStringLiteral("added"), b.added.toUTC().toString(Qt::ISODate)}});
         root.insert(QStringLiteral("bookmarks"), marks);
     }
+    if (!state.readPages.isEmpty())
+        root.insert(QStringLiteral("read"), QJsonArray::fromStringList(state.readPages.mid(0, ReadingState::kMaxReadPages)));
     QDir().mkpath(QFileInfo(m_file).absolutePath());
     QString why;
     if (writeAtomically(m_file, QJsonDocument(root).toJson(QJsonDocument::Compact), why))

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -28,9 +29,11 @@ struct Bookmark {
 struct ReadingState {
     Place last;
     std::vector<Bookmark> bookmarks; // in the order they were added
+    QStringList readPages;           // page-list names of the entries the reader has shown
 
     // More are not kept: the file stays small.
     static constexpr int kMaxBookmarks = 2000;
+    static constexpr int kMaxReadPages = 100000;
 };
 
 // The reader's state for one course folder, kept in one small file of its own under the user's
@@ -60,7 +63,7 @@ public:
     bool forget() const;
 
     // State files larger than this are never read.
-    static constexpr qint64 kMaxFileSize = 1 << 20;
+    static constexpr qint64 kMaxFileSize = 16 << 20;
 
 private:
     QString setAside(const QString &why) const;

@@ -101,6 +101,7 @@ private slots:
         QTest::newRow("Ir a") << "ToolButton6" << "&Ir a.."
                               << QStringList{"&Avanzar", "&Retroceder", "-", "&Buscar en la página", "Buscar en el &curso",
                                                "-", "Con&tinuar donde lo dejé", "Añadir &marcador", "Marca&dores...",
+                                               "Siguiente &no leída", "Marcar como no &leída",
                                                "&Olvidar mi lectura de este curso"};
         QTest::newRow("Editor") << "ToolButton7" << "&Editor" << QStringList{"&Ejecutar"};
         QTest::newRow("Cerrar") << "ToolButton8" << "&Cerrar" << QStringList{};

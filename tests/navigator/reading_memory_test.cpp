@@ -9,6 +9,7 @@
 #include "outlinetreeview.h"
 #include "recordingpageview.h"
 #include "readingstore.h"
+#include "readmarkdelegate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -287,6 +288,43 @@ private slots:
         QTest::keyClick(bookmarkList(), Qt::Key_Return);
         QCOMPARE(view->requests, before);
         QVERIFY(reports.isEmpty());
+    }
+
+    // The marks beside the entries: a read entry, and for a chapter how many of its entries are
+    // read; "Siguiente no leída" and "Marcar como no leída"; kept across starts and following
+    // their pages when the course changes.
+    void readMarks()
+    {
+        course.writeCourse({"Uno", "\tDos", "\tTres", "\t\tTres.1", "Cuatro"});
+        start();
+        const auto shown = [&] {
+            auto *marks = dynamic_cast<ReadMarkDelegate *>(form->TreeView1()->itemDelegate());
+            QStringList all;
+            for (int i = 0; i < form->outline().count(); ++i)
+                all.append(marks->markOf(i));
+            return all;
+        };
+        QCOMPARE(shown(), (QStringList{"", "", "", "", ""}));
+        form->ReturnToPage(1); // shown without opening any chapter by hand
+        form->ReturnToPage(3);
+        const QString read = QStringLiteral("\u2713");
+        QCOMPARE(shown(), (QStringList{"2/3", read, "1/1", read, ""}));
+
+        form->TreeView1()->setCurrentIndex(form->outline().indexAt(1));
+        form->SiguienteNoLeida1->trigger(); // after entry 1: entry 2 is the first unread
+        QCOMPARE(form->selectedIndex(), 2);
+        QCOMPARE(view->requests.last(), QStringLiteral("file:///doc/p2.htm"));
+        form->SiguienteNoLeida1->trigger(); // entry 3 is read: on to 4
+        QCOMPARE(form->selectedIndex(), 4);
+        form->TreeView1()->setCurrentIndex(form->outline().indexAt(3));
+        form->MarcarNoLeida1->trigger();
+        QCOMPARE(shown(), (QStringList{"2/3", read, read, "", read}));
+        quit();
+
+        // The pages moved one entry down: the marks go with them.
+        course.write(QStringLiteral("paginas.txt"), "p0.htm\r\nnuevo.htm\r\np1.htm\r\np2.htm\r\np4.htm\r\n");
+        start();
+        QCOMPARE(shown(), (QStringList{"2/3", "", "1/1", read, read}));
     }
 };
 
