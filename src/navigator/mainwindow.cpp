@@ -116,6 +116,7 @@ TForm1::TForm1(TForm1Parts parts, QWidget *parent)
     connectTree();
     buildReaderTools();
     buildKeyboardAccess();
+    buildReadingMemory();
 
     // The viewer's own copy, cut and paste keys are switched off (see eventFilter).
     qApp->installEventFilter(this);
@@ -511,6 +512,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::FormClose()
 {
+    saveReading(true);
     m_closing = true;
     setAttribute(Qt::WA_DeleteOnClose);
 }

@@ -2,14 +2,19 @@
 
 #include "outlinemodel.h"
 #include "pagelist.h"
+#include "readingstore.h"
+#include "readmarks.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
+class QTimer;
 class QDialog;
 class QMenu;
 class QToolBar;
@@ -18,6 +23,10 @@ class QToolButton;
 namespace tavenor {
 namespace search {
 class SearchWindow;
+}
+namespace reading {
+class BookmarksWindow;
+class ContinueBar;
 }
 
 class BandStyle;
@@ -32,6 +41,7 @@ struct TForm1Parts {
     std::function<QDialog *(int &showPresentation, QWidget *parent)> presentation;
     std::function<QWidget *(QWidget *parent)> editor;
     std::function<QWidget *(QWidget *parent)> about;
+    QString readingFolder; // where the reader's state is kept; "" for the user's data folder
 };
 
 // The course navigator.
@@ -131,6 +141,22 @@ private:
     void openModalAndReturn(const std::function<QWidget *(QWidget *)> &factory);
     void onFocusChanged(QWidget *old, QWidget *now);
 
+    // Where the reader left off (readingmemory.cpp).
+    void buildReadingMemory();
+    void notePlace(int index);
+    void offerToContinue();
+    void continueReading();
+    void forgetReading();
+    void saveReading(bool closing = false);
+    int entryOfPlace(const reading::Place &place) const;
+    void addBookmark();
+    void showBookmarks();
+    void refreshBookmarks();
+    void goToPlace(const reading::Place &place);
+    void rebuildReadMarks();
+    void nextUnread();
+    void markUnread();
+
     TForm1Parts m_parts;
     PageView *m_view = nullptr;
     QPointer<search::SearchWindow> m_search; // made on first use
@@ -146,12 +172,24 @@ private:
     EnteringPress m_enteringPress;
     QString m_pageOnShow;    // the address of the page on show, as the viewer is asked for it
     bool m_altAlone = false; // Alt is down and no other key came since
+    std::unique_ptr<reading::ReadingStore> m_reading;
+    reading::ReadingState m_readingState; // as stored, read when the course first loaded
+    reading::Place m_place;      // the entry whose page is on show, as last asked for
+    bool m_placeChanged = false; // since it was last saved
+    bool m_offered = false;      // the offer to continue is made once, after the first load
+    reading::ContinueBar *m_continueBar = nullptr;
+    QPointer<reading::BookmarksWindow> m_bookmarks; // made on first use
+    QSet<QString> m_readPages;   // page-list names of the entries the reader has shown
+    reading::ReadMarks m_readMarks; // the same, by entry of the outline loaded
+    QTimer *m_readingSave = nullptr;
 
 public:
     // The actions and menus, named as in the window's layout.
     QAction *Action1 = nullptr, *Action2 = nullptr, *Action3 = nullptr, *Action4 = nullptr,
             *Action5 = nullptr, *Action6 = nullptr;
     QAction *Copy1 = nullptr, *Cut1 = nullptr, *Paste1 = nullptr;
+    QAction *Continuar1 = nullptr, *Olvidar1 = nullptr, *AnadirMarcador1 = nullptr,
+            *Marcadores1 = nullptr, *SiguienteNoLeida1 = nullptr, *MarcarNoLeida1 = nullptr; // reading memory
     QMenu *Archivo1 = nullptr, *Ira1 = nullptr, *Editor1 = nullptr, *PopupMenu1 = nullptr;
     QToolBar *ToolBar1 = nullptr, *ToolBar2 = nullptr;
     QToolButton *ToolButton1 = nullptr, *ToolButton6 = nullptr, *ToolButton7 = nullptr,

@@ -40,6 +40,7 @@ void TForm1::showPageOf(int index)
     if (index < 0 || index >= PageList.size())
         throw Error(QStringLiteral("List index out of bounds (%1)").arg(index));
     ShowPage(PageList.at(index));
+    notePlace(index);
     // Forward and Back go there next.
     m_view->prepare({pageAddressOf(index + 1), pageAddressOf(index - 1)}, PageView::PrepareWhen::AfterLoad);
 }
@@ -99,6 +100,7 @@ void TForm1::LoadIndex()
 void TForm1::LoadPages()
 {
     course::loadPages(m_parts.courseFolder, PageList);
+    rebuildReadMarks();
 }
 
 void TForm1::TreeView1Click()
@@ -207,6 +209,8 @@ void TForm1::onFocusChanged(QWidget *, QWidget *now)
         if (press.kind != EnteringPress::None)
             applyEnteringPress(press);
     });
+    if (!m_offered)
+        runHandler([this] { offerToContinue(); });
 }
 
 // Seen before the press reaches the tree and moves the focus there: when the

@@ -42,6 +42,10 @@ public:
     // The text the reader selected in the page, and copying it to the clipboard.
     virtual bool hasSelection() const { return false; }
     virtual void copySelection() {}
+    // How far down the page on show is scrolled, in CSS pixels (0 when the engine cannot tell),
+    // and a scroll of the page on show to such a place.
+    virtual int scrollPosition() const { return 0; }
+    virtual void scrollTo(int y) { Q_UNUSED(y) }
 
     // Pages the reader is likely to ask for next, most likely first. An
     // engine may load them out of sight so that they show at once; a page

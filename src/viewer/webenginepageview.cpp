@@ -443,6 +443,15 @@ void WebEnginePageView::prepare(const QStringList &addresses, PrepareWhen when)
         m_stack->prepareAfterLoad(urls);
 }
 
+int WebEnginePageView::scrollPosition() const { return qRound(m_stack->page()->scrollPosition().y()); }
+
+void WebEnginePageView::scrollTo(int y)
+{
+    // In our own script world: the page's scripts cannot stand in for window.scrollTo there.
+    m_stack->page()->runJavaScript(QStringLiteral("window.scrollTo(0, %1)").arg(std::max(0, y)),
+                                   QWebEngineScript::ApplicationWorld);
+}
+
 void WebEnginePageView::openFindBar() { m_findBar->open(); }
 void WebEnginePageView::zoomIn() { m_zoom->zoomIn(); }
 void WebEnginePageView::zoomOut() { m_zoom->zoomOut(); }

@@ -44,6 +44,8 @@ public:
     void forward() override;
     bool hasSelection() const override;
     void copySelection() override;
+    int scrollPosition() const override;
+    void scrollTo(int y) override;
     void prepare(const QStringList &addresses, PrepareWhen when) override;
 
     FindBar *findBar() const { return m_findBar; }

@@ -103,7 +103,10 @@ private slots:
                                  << QStringList{"&Imprimir", "-", "Acerca &de ..", "-", "&Cerrar"};
         // The reader's tools come after the two commands, behind a separator.
         QTest::newRow("Ir a") << "ToolButton6" << "&Ir a.."
-                              << QStringList{"&Avanzar", "&Retroceder", "-", "&Buscar en la página", "Buscar en el &curso"};
+                              << QStringList{"&Avanzar", "&Retroceder", "-", "&Buscar en la página", "Buscar en el &curso",
+                                               "-", "Con&tinuar donde lo dejé", "Añadir &marcador", "Marca&dores...",
+                                               "Siguiente &no leída", "Marcar como no &leída",
+                                               "&Olvidar mi lectura de este curso"};
         QTest::newRow("Editor") << "ToolButton7" << "&Editor" << QStringList{"&Ejecutar"};
         QTest::newRow("Cerrar") << "ToolButton8" << "&Cerrar" << QStringList{};
     }

@@ -8,6 +8,7 @@
 #include "pageview.h"
 #include "webenginepageview.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -208,8 +209,11 @@ private slots:
 
         // Also an entry of "Ir a..", after a separator.
         const QList<QAction *> entries = form->findChild<QMenu *>(QStringLiteral("Ira1"))->actions();
-        QCOMPARE(entries.at(entries.size() - 2)->text(), QStringLiteral("&Buscar en la página"));
-        QVERIFY(entries.at(entries.size() - 3)->isSeparator());
+        const auto find = std::find_if(entries.begin(), entries.end(), [](QAction *a) {
+            return a->text() == QStringLiteral("&Buscar en la página");
+        });
+        QVERIFY(find != entries.end() && find != entries.begin());
+        QVERIFY((*(find - 1))->isSeparator());
     }
 
     // Ctrl+Shift+F: the course search; a chosen result selects its entry,

@@ -22,7 +22,11 @@ public:
         (when == PrepareWhen::Now ? preparedNow : preparedAfterLoad).append(addresses);
     }
 
+    int scrollPosition() const override { return scrollY; }
+    void scrollTo(int y) override { scrollY = y; }
+
     QStringList requests;
+    int scrollY = 0;
     QList<QStringList> preparedNow;       // each prepare() call, in order
     QList<QStringList> preparedAfterLoad;
 };
