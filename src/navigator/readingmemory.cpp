@@ -42,7 +42,8 @@ public:
     }
     void place()
     {
-        m_bar->setGeometry(m_page->x(), m_page->y(), m_page->width(), m_bar->sizeHint().height());
+        const QPoint at = m_page->mapTo(m_bar->parentWidget(), QPoint(0, 0));
+        m_bar->setGeometry(at.x(), at.y(), m_page->width(), m_bar->sizeHint().height());
         m_bar->raise();
     }
 
@@ -67,7 +68,8 @@ void TForm1::buildReadingMemory()
                                                            : m_parts.readingFolder;
     m_reading = std::make_unique<reading::ReadingStore>(folder, m_parts.courseFolder);
 
-    m_continueBar = new reading::ContinueBar(m_view->parentWidget());
+    // A child of the window laid over the page, outside the splitter that holds the page.
+    m_continueBar = new reading::ContinueBar(this);
     auto *placer = new BarPlacer(m_view, m_continueBar);
     connect(m_continueBar, &reading::ContinueBar::continueChosen, this, guarded([this] { continueReading(); }));
 
