@@ -153,6 +153,39 @@ int TForm1::entryOfPage(const QString &address, int preferred) const
     return found;
 }
 
+
+// The entry whose section holds the page's anchor `fragment`, read from the
+// page file: of the page's entries with a "#part", the one whose anchor comes
+// last before the target (the last in the outline among those at one place);
+// -1 when the page, its target or such an entry is not found.
+int TForm1::entryHoldingAnchor(const QString &pagePath, const QString &fragment,
+                               const QList<std::pair<int, QString>> &sections) const
+{
+    if (sections.isEmpty())
+        return -1;
+    const CoursePath file = CourseAddressResolver(m_parts.courseFolder)
+                                .resolve(QUrl(QStringLiteral("file://") + pagePath).path(QUrl::FullyEncoded));
+    if (file.kind != CoursePath::Kind::File)
+        return -1;
+    const search::PageFlow flow = search::readPageFlow(file.path, MaxAnchorPageBytes);
+    QHash<QString, qsizetype> offsets;
+    for (auto a = flow.anchors.crbegin(); a != flow.anchors.crend(); ++a)
+        offsets.insert(a->name, a->offset); // the first of a name wins: inserted last
+    const qsizetype target = offsets.value(fragment, -1);
+    if (target < 0)
+        return -1;
+    int best = -1;
+    qsizetype bestOffset = -1;
+    for (const auto &[entry, part] : sections) {
+        const qsizetype at = offsets.value(part, -1);
+        if (at >= 0 && at <= target && at >= bestOffset) {
+            best = entry;
+            bestOffset = at;
+        }
+    }
+    return best;
+}
+
 // The search window over the course as the window loaded it; one for the
 // window's life, brought back when asked again.
 void TForm1::openCourseSearch()

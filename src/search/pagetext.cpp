@@ -383,7 +383,9 @@ QByteArray readHead(const QString &path, qint64 maxBytes, bool *ok, bool *cut)
 
 PageFlow readPageFlow(const QString &path, qint64 maxBytes)
 {
-    return extractPageFlow(readHead(path, maxBytes, nullptr));
+    bool read = false;
+    bool cut = false;
+    return extractPageFlow(readHead(path, maxBytes, &read, &cut));
 }
 
 PageTextUtf8 readPageTextUtf8(const QString &path, qint64 maxBytes, bool *ok)
