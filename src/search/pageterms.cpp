@@ -189,8 +189,9 @@ bool PageTerms::plainWord(const char *begin, const char *end, Known *&known)
         const auto b = static_cast<unsigned char>(*p);
         if (b < 0xC2 || b > 0xC9 || p + 1 >= end || (static_cast<unsigned char>(p[1]) & 0xC0) != 0x80)
             break;
+        // Lead bytes up to 0xC9 reach U+027F: the table ends at U+024F.
         const char16_t c = char16_t(((b & 0x1F) << 6) | (static_cast<unsigned char>(p[1]) & 0x3F));
-        if (!lower[c])
+        if (c >= kLetterTableSize || !lower[c])
             break;
         appendUtf8(lower[c], m_word);
         p += 2;
