@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -41,6 +42,7 @@ BookmarksWindow::BookmarksWindow(QWidget *parent)
     m_list->setRootIsDecorated(false);
     m_list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_list->header()->setStretchLastSection(false);
     m_list->installEventFilter(this);
 
@@ -115,7 +117,9 @@ void BookmarksWindow::fill()
         auto *item = new QTreeWidgetItem(m_list);
         item->setData(0, BookmarkRole, i);
         item->setText(0, row.title);
-        item->setText(1, QLocale().toString(row.added.toLocalTime(), QLocale::ShortFormat));
+        // The program speaks Spanish whatever the system's locale.
+        item->setText(1, QLocale(QLocale::Spanish, QLocale::Spain)
+                             .toString(row.added.toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm")));
         item->setFlags(item->flags() | Qt::ItemIsEditable);
         if (row.entry < 0) {
             item->setText(0, row.title + GoneNote);
