@@ -22,7 +22,9 @@ namespace {
 
 // The address space the checker may take: a sanitized build reserves terabytes of shadow
 // memory up front, so it runs without the limit.
+#ifndef TAVENOR_SANITIZED
 constexpr rlim_t kAddressSpace = rlim_t(1536) * 1024 * 1024;
+#endif
 constexpr int kTimeLimitMs = 60000;
 
 bool write(const QString &path, const QByteArray &bytes, qint64 size = -1)
