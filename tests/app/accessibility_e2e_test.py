@@ -360,10 +360,12 @@ class KeyboardOnly(unittest.TestCase):
         keys("Tab")  # into the page
         self.assertFalse(self.tree.getState().contains(pyatspi.STATE_FOCUSED))
         keys("shift+Tab")  # back: the outline reloads the course files
-        time.sleep(1)
+        # The reload may take a while on a slow (sanitized) build; the selection is then kept.
+        wait_for(lambda: selected_entries(self.tree) == place, 10)
         self.assertEqual(selected_entries(self.tree), place)
         keys("F6")  # to the page and round again
         keys("F6")
+        wait_for(lambda: selected_entries(self.tree) == place, 10)
         self.assertEqual(selected_entries(self.tree), place)
 
     def test_menus_and_print(self):

@@ -1,4 +1,5 @@
 #pragma once
+
 // Small helpers of the tests that drive the real page engine.
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include <memory>
 
 namespace enginetest {
 
@@ -19,15 +22,22 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// Runs `script` in the page and waits for its result.
+// Runs `script` in the page and waits for its result. The answer may come after the wait gave
+// up (a page that never answers calls back when it is destroyed): it lands in shared state.
 inline QVariant runScript(QWebEnginePage *page, const QString &script)
 {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &v) { result = v; done = true; });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    struct Answer {
+        QVariant result;
+        bool done = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    page->runJavaScript(script, [answer](const QVariant &v) {
+        answer->result = v;
+        answer->done = true;
+    });
+    if (!QTest::qWaitFor([&] { return answer->done; }, 10000))
         qWarning("the page gave no result within 10 s: %s", qPrintable(script));
-    return result;
+    return answer->result;
 }
 
 // The engine keeps its profile in the user's folders: the test's own, in
