@@ -12,8 +12,9 @@ namespace tavenor {
 namespace {
 
 // How long after the reader's input a navigation still counts as theirs: the
-// engine starts it a few milliseconds after the event, a busy page later.
-constexpr qint64 GestureMs = 1000;
+// engine starts it a few milliseconds after the event, a busy page or a loaded
+// machine up to seconds later. It must still be the very link the input was on.
+constexpr qint64 GestureMs = 3000;
 
 bool leavesForTheDesktop(const QString &scheme)
 {
