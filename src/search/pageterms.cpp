@@ -24,6 +24,23 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// Calls `run(begin, end)` for each run of anything but white space, in order.
+template <class Run>
+void forEachRun(std::string_view utf8, Run &&run)
+{
+    const char *p = utf8.data();
+    const char *const end = p + utf8.size();
+    while (p < end) {
+        while (p < end && isSpace(*p))
+            ++p;
+        const char *const begin = p;
+        while (p < end && !isSpace(*p))
+            ++p;
+        if (begin != p)
+            run(begin, p);
+    }
+}
+
 bool isAsciiLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -156,18 +173,8 @@ void PageTerms::add(std::string_view utf8, Xapian::termcount weight)
     if (!m_firstPart)
         m_pos += kPartGap;
     m_firstPart = false;
-    const char *p = utf8.data();
-    const char *const end = p + utf8.size();
     // Runs of anything but white space: the generator never joins words across white space.
-    while (p < end) {
-        while (p < end && isSpace(*p))
-            ++p;
-        const char *const run = p;
-        while (p < end && !isSpace(*p))
-            ++p;
-        if (run != p)
-            addRun(run, p, weight);
-    }
+    forEachRun(utf8, [&](const char *begin, const char *end) { addRun(begin, end, weight); });
 }
 
 // Whether a run is one plain word between punctuation (or punctuation only); `known` is then
@@ -274,20 +281,11 @@ std::vector<PageTerms::Word> PageTerms::words(std::string_view utf8)
     if (m_known.size() >= kMaxKnownWords)
         m_known.clear();
     std::vector<Word> out;
-    const char *p = utf8.data();
-    const char *const end = p + utf8.size();
-    while (p < end) {
-        while (p < end && isSpace(*p))
-            ++p;
-        const char *const run = p;
-        while (p < end && !isSpace(*p))
-            ++p;
-        if (run == p)
-            continue;
+    forEachRun(utf8, [&](const char *run, const char *p) {
         if (Known *known = nullptr; plainWord(run, p, known)) {
             if (known)
                 out.push_back({known->exact, known->stem, known->common});
-            continue;
+            return;
         }
         Xapian::Document words;
         m_generator.set_document(words);
@@ -309,7 +307,7 @@ std::vector<PageTerms::Word> PageTerms::words(std::string_view utf8)
                 stem.clear();
             out.push_back({foldedUtf8(word), std::move(stem)});
         }
-    }
+    });
     return out;
 }
 
