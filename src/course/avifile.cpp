@@ -1,5 +1,7 @@
 #include "avifile.h"
 
+#include "beneathopen.h"
+
 #include <QFile>
 #include <QScopeGuard>
 
@@ -84,12 +86,30 @@ bool indexedFramesFit(int fd, qint64 begin, std::uint32_t size)
 
 } // namespace
 
+AviFileCheck aviOpenFailure(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return AviFileCheck::Missing;
+    case EISDIR:
+    case EINVAL:
+        return AviFileCheck::NotRegular;
+    default:
+        return AviFileCheck::Unreadable;
+    }
+}
+
 AviFileCheck checkAviFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openRegularFile(path);
     if (fd < 0)
-        return errno == ENOENT ? AviFileCheck::Missing : AviFileCheck::Unreadable;
+        return aviOpenFailure(errno);
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    return checkAviFile(fd);
+}
+
+AviFileCheck checkAviFile(int fd)
+{
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return AviFileCheck::Unreadable;

@@ -20,6 +20,15 @@ enum class AviFileCheck {
 
 inline constexpr qint64 kMaxAviFileSize = qint64(2) * 1024 * 1024 * 1024;
 
+// The file at `path`, opened as the course's files are (links only while they
+// stay in its folder, never blocking on a FIFO).
 AviFileCheck checkAviFile(const QString &path);
+
+// The file open as `fd` (its offset is not used), for a caller that goes on
+// to hand that very file to the media layer.
+AviFileCheck checkAviFile(int fd);
+
+// What a failed openRegularFile's errno says of the file.
+AviFileCheck aviOpenFailure(int error);
 
 } // namespace tavenor::course

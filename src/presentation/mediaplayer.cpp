@@ -1,6 +1,7 @@
 #include "mediaplayer.h"
 
 #include "avifile.h"
+#include "beneathopen.h"
 #include "error.h"
 #include "videosurface.h"
 
@@ -14,6 +15,8 @@
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
+
+#include <unistd.h>
 
 namespace tavenor {
 
@@ -30,8 +33,9 @@ struct MediaPlayer::Device {
     std::unique_ptr<QAudioOutput> audio;
     std::unique_ptr<QMediaPlayer> player = std::make_unique<QMediaPlayer>();
     std::optional<TimeFormat> timeFormat;
+    int fd = -1; // the file checked, which is the one played
 
-    Device() { player->setVideoSink(sink.get()); }
+    explicit Device(int file) : fd(file) { player->setVideoSink(sink.get()); }
 
     // A clip with sound plays it on the default audio output. Only such clips
     // get one: without a sound server the media layer warns at every open.
@@ -55,6 +59,8 @@ struct MediaPlayer::Device {
         player.reset();
         audio.reset();
         sink.reset();
+        if (fd >= 0)
+            ::close(fd);
     }
 };
 
@@ -66,7 +72,7 @@ MediaPlayer::~MediaPlayer()
     detachDisplay();
 }
 
-void MediaPlayer::checkFile(const QString &path) const
+int MediaPlayer::openFile(const QString &path) const
 {
     if (m_fileName.isEmpty())
         throw Error(QStringLiteral("No file name was given to open"));
@@ -76,12 +82,19 @@ void MediaPlayer::checkFile(const QString &path) const
         throw Error(QStringLiteral("No media device plays files of type \"%1\"")
                         .arg(ext.isEmpty() ? QStringLiteral("(none)") : ext));
 
-    // Opened without blocking, and told from its size and chunk headers: a pipe or device
-    // under that name is never read, and a file the media layer would read whole into memory
-    // is never handed to it.
-    switch (course::checkAviFile(path)) {
+    // Opened without blocking and without leaving the file's folder by a link, then told
+    // from its size and chunk headers: a pipe or device under that name is never read, a file
+    // the media layer would read whole into memory is never handed to it, and what is handed
+    // over is the descriptor checked, so nothing swapped in under the name is played.
+    const int fd = course::openRegularFile(path);
+    const course::AviFileCheck check = fd < 0 ? course::aviOpenFailure(errno) : course::checkAviFile(fd);
+    if (check == course::AviFileCheck::Playable)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    switch (check) {
     case course::AviFileCheck::Playable:
-        return;
+        break;
     case course::AviFileCheck::Missing:
         throw Error(QStringLiteral("The file %1 cannot be found").arg(m_fileName));
     case course::AviFileCheck::NotRegular:
@@ -94,6 +107,7 @@ void MediaPlayer::checkFile(const QString &path) const
     case course::AviFileCheck::HugeChunk:
         throw Error(QStringLiteral("The file %1 is too large to play").arg(m_fileName));
     }
+    throw Error(kUnknownError);
 }
 
 void MediaPlayer::open()
@@ -101,9 +115,7 @@ void MediaPlayer::open()
     close();
 
     const QString path = QDir::current().absoluteFilePath(m_fileName);
-    checkFile(path);
-
-    auto device = std::make_unique<Device>();
+    auto device = std::make_unique<Device>(openFile(path));
     QMediaPlayer *player = device->player.get();
 
     enum class Outcome { Pending, Loaded, Failed };
@@ -143,7 +155,8 @@ void MediaPlayer::open()
         }
     });
 
-    player->setSource(QUrl::fromLocalFile(path));
+    // The media layer opens the descriptor's own entry: the very file checked above.
+    player->setSource(QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(device->fd)));
     if (outcome == Outcome::Pending) {
         watchdog.start(OpenTimeoutMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -92,7 +92,8 @@ public:
 private:
     struct Device;
 
-    void checkFile(const QString &path) const;
+    // Opens the file to play, checked; its descriptor, or throws.
+    int openFile(const QString &path) const;
     void attachDisplay();
     void detachDisplay();
     void releaseDevice();

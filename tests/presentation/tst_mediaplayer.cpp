@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <QTest>
 #include <memory>
@@ -29,6 +30,7 @@ private slots:
     void reopenStartsWithoutTheDisplayRect();
     void openFailures_data();
     void openFailures();
+    void linkInsideTheCourseOpens();
     void failedOpenClosesThePreviousDevice();
     void ejectNeedsAnOpenDevice();
     void displayControlMayDieFirst();
@@ -244,6 +246,7 @@ void TestMediaPlayer::openFailures_data()
     QTest::newRow("truncated video") << "Present.avi" << "truncated" << "";
     QTest::newRow("directory") << "Present.avi" << "directory" << "Present.avi is not a video file";
     QTest::newRow("named pipe") << "Present.avi" << "fifo" << "Present.avi is not a video file";
+    QTest::newRow("link out of the course") << "Present.avi" << "outside" << "The file Present.avi cannot be read";
     QTest::newRow("other extension")
         << "Present.mp4" << "video" << "No media device plays files of type \".mp4\"";
     QTest::newRow("no extension")
@@ -280,6 +283,11 @@ void TestMediaPlayer::openFailures()
         QCOMPARE(::mkfifo(QFile::encodeName(course.path(fileName)).constData(), 0600), 0);
     else if (setUp == "video")
         QVERIFY(course.copyVideo(fileName));
+    QTemporaryDir elsewhere;
+    if (setUp == "outside") {
+        QVERIFY(QFile::copy(CourseFolder::videoSource(), elsewhere.filePath("video.avi")));
+        QVERIFY(QFile::link(elsewhere.filePath("video.avi"), course.path(fileName)));
+    }
 
     std::unique_ptr<QFrame> panel(makePanel());
     MediaPlayer player;
@@ -292,6 +300,18 @@ void TestMediaPlayer::openFailures()
     QVERIFY(!player.isOpen());
     QVERIFY(!player.surface());
     QVERIFY(panel->findChildren<tavenor::VideoSurface *>().isEmpty());
+}
+
+void TestMediaPlayer::linkInsideTheCourseOpens()
+{
+    CourseFolder course;
+    QVERIFY(QDir(course.path({})).mkdir("video"));
+    QVERIFY(course.copyVideo("video/clip.avi"));
+    QVERIFY(QFile::link("video/clip.avi", course.path("Present.avi")));
+    MediaPlayer player;
+    player.setFileName("Present.avi");
+    QCOMPARE(openError(player), QString());
+    QVERIFY(player.hasVideo());
 }
 
 void TestMediaPlayer::failedOpenClosesThePreviousDevice()
