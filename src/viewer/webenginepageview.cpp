@@ -10,6 +10,7 @@
 #include "pagezoom.h"
 #include "hangguard.h"
 #include "pagestack.h"
+#include "storagewatch.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -149,25 +150,14 @@ QString profileName(const QString &courseFolder)
 }
 
 constexpr int PageAnswerMs = 2000;
-// What a course's pages may leave stored from one start to the next.
+// What a course's pages may store, during a run and from one start to the next.
 constexpr qint64 MaxCourseStorage = 50 * 1024 * 1024;
-
-qint64 folderBytes(const QString &folder)
-{
-    qint64 bytes = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        bytes += it.fileInfo().size();
-    }
-    return bytes;
-}
 
 // A course whose pages stored more than the cap (local storage, IndexedDB,
 // caches, files) loses what they stored; its visited links stay.
 void trimStorage(const QString &profileFolder)
 {
-    if (profileFolder.isEmpty() || folderBytes(profileFolder) <= MaxCourseStorage)
+    if (profileFolder.isEmpty() || StorageWatch::storedBytes(profileFolder) <= MaxCourseStorage)
         return;
     const QDir folder(profileFolder);
     for (const QFileInfo &entry : folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
@@ -263,6 +253,10 @@ WebEnginePageView::WebEnginePageView(const QString &courseFolder, QWidget *paren
                                         + QStringLiteral("/QtWebEngine/") + name);
     m_profile->setCachePath(programFolder(QStandardPaths::GenericCacheLocation) + QStringLiteral("/QtWebEngine/") + name);
     trimStorage(m_profile->persistentStoragePath());
+    // The engine grants a page storage up to a share of the whole disk; past
+    // our cap the page that writes is stopped, and what it stored goes at close.
+    auto *storage = new StorageWatch(m_profile->persistentStoragePath(), MaxCourseStorage, this);
+    connect(storage, &StorageWatch::overLimit, this, &WebEnginePageView::stopStoringPage);
     m_profile->setUrlRequestInterceptor(m_filter);
     m_profile->installUrlSchemeHandler(courseurls::Scheme, m_scheme);
     // Links are opened by the reader's click, never by a page on its own.
@@ -303,6 +297,52 @@ WebEnginePageView::~WebEnginePageView()
 }
 
 QWebEngineView *WebEnginePageView::view() const { return m_stack->view(); }
+
+void WebEnginePageView::stopStoringPage()
+{
+    // Pages prepared out of sight may be the ones writing: they go too.
+    m_stack->dropPrepared();
+    QWebEnginePage *page = m_stack->page();
+    if (page->requestedUrl().scheme() == QLatin1String("data"))
+        return; // stopped already: what it wrote last is still landing
+    const QString address = courseurls::fromEngine(page->requestedUrl());
+    qWarning("tavenor: the course's pages stored more than %lld MiB; the page was stopped",
+             MaxCourseStorage / (1024 * 1024));
+    page->setHtml(QStringLiteral(
+        "<!DOCTYPE html><html lang='es'><head><meta charset='utf-8'><title>El curso guarda demasiados datos</title></head>"
+        "<body style='font-family: Arial, sans-serif; font-size: 10pt; margin: 16px'>"
+        "<h3>El curso guarda demasiados datos</h3>"
+        "<p>Las páginas de este curso han guardado más de %1 MiB en este equipo. El visor ha detenido "
+        "esta página, y lo que guardaron se borrará al cerrar el programa.</p>"
+        "<p><code>%2</code></p><p>Elija otra entrada del índice para seguir.</p></body></html>")
+                      .arg(MaxCourseStorage / (1024 * 1024))
+                      .arg(address.left(200).toHtmlEscaped()));
+    clearStoredData();
+}
+
+void WebEnginePageView::clearStoredData()
+{
+    // What the course's pages stored goes at once, through the engine (which
+    // holds the files open): a page of the course's own origin, out of sight,
+    // deletes it from a script world the course's pages cannot reach.
+    auto *cleaner = new QWebEnginePage(m_profile, this);
+    QTimer::singleShot(10000, cleaner, &QObject::deleteLater);
+    connect(cleaner, &QWebEnginePage::loadFinished, cleaner, [cleaner] {
+        cleaner->runJavaScript(QStringLiteral(
+                                   "try { localStorage.clear(); sessionStorage.clear(); } catch (e) {}"
+                                   "if (indexedDB.databases) indexedDB.databases().then(function (all) {"
+                                   "  all.forEach(function (db) { indexedDB.deleteDatabase(db.name); }); });"
+                                   "if (self.caches) caches.keys().then(function (all) {"
+                                   "  all.forEach(function (name) { caches.delete(name); }); });"
+                                   "[self.TEMPORARY, self.PERSISTENT].forEach(function (kind) {"
+                                   "  if (self.webkitRequestFileSystem) webkitRequestFileSystem(kind, 0, function (fs) {"
+                                   "    fs.root.createReader().readEntries(function (all) { all.forEach(function (e) {"
+                                   "      if (e.isDirectory) e.removeRecursively(function () {}); else e.remove(function () {}); }); });"
+                                   "  }, function () {}); });"),
+                               QWebEngineScript::ApplicationWorld);
+    });
+    cleaner->load(courseurls::toEngine(QStringLiteral("file:///doc/")));
+}
 
 void WebEnginePageView::setUpView(QWebEngineView *view)
 {

@@ -67,6 +67,8 @@ private:
     void loadHere(const QUrl &url);
     void noteVisit(const QUrl &url);
     void walkHistory(int step);
+    void stopStoringPage();
+    void clearStoredData();
 
     QWebEngineProfile *m_profile = nullptr;
     CourseRequestFilter *m_filter = nullptr;

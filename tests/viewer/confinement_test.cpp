@@ -7,6 +7,7 @@
 #include "pagestack.h"
 #include "pageview.h"
 #include "scriptdialog.h"
+#include "storagewatch.h"
 #include "webenginepageview.h"
 #include "enginetestsupport.h"
 
@@ -434,6 +435,32 @@ private slots:
         std::unique_ptr<PageView> again(createPageView(other));
         QVERIFY(!QFileInfo::exists(stored.fileName()));
         QVERIFY(QFileInfo::exists(storage + QStringLiteral("/Visited Links")));
+    }
+
+    // A page that keeps writing is stopped once the course holds more than
+    // its cap, not when the disk is full; the next page loads as usual.
+    void storingPastTheCapStopsThePage()
+    {
+        write(QStringLiteral("doc/llena.htm"),
+              "<html><body><p id='n'>0</p><script>\n"
+              "var r = indexedDB.open('relleno', 1);\n"
+              "r.onupgradeneeded = function () { r.result.createObjectStore('s'); };\n"
+              "r.onsuccess = function () {\n"
+              "  var db = r.result, n = 0;\n"
+              "  (function put() {\n"
+              "    var tx = db.transaction('s', 'readwrite');\n"
+              "    tx.objectStore('s').put(new Uint8Array(4 * 1024 * 1024).fill(n), n);\n"
+              "    tx.oncomplete = function () { document.getElementById('n').textContent = ++n; if (n < 100) put(); };\n"
+              "  })();\n"
+              "};\n"
+              "</script></body></html>");
+        QVERIFY(load(QStringLiteral("file:///doc/llena.htm")));
+        QTRY_VERIFY_WITH_TIMEOUT(bodyText().contains(QStringLiteral("El curso guarda demasiados datos")), 30000);
+        // What it stored is cleared at once, not left until the program closes.
+        const QString storage = engine()->page()->profile()->persistentStoragePath();
+        QTRY_VERIFY_WITH_TIMEOUT(StorageWatch::storedBytes(storage) < 8 * 1024 * 1024, 20000);
+        QVERIFY(load(QStringLiteral("file:///doc/present.htm")));
+        QVERIFY(!bodyText().contains(QStringLiteral("demasiados")));
     }
 
     void dialogLoopShowsOneDialog()
