@@ -6,6 +6,7 @@
 // reaches the desktop's opener (a script of the test's, first on PATH), and
 // only after the reader's "Abrir".
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -212,6 +213,66 @@ private slots:
         pressKeys(window, {QStringLiteral("alt+c")});
         QVERIFY(viewer.waitForFinished(20000));
         QCOMPARE(viewer.exitCodeIgnoringLeakCheckerCrash(), 0);
+    }
+
+    // A course's start page fills IndexedDB without pause: the program stops
+    // it past the cap and deletes what it stored while it runs; a second
+    // course gets storage of its own.
+    void storageIsCappedAndApart()
+    {
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString filler = copyCourse(QStringLiteral("curso-relleno"));
+        QFile page(filler + QStringLiteral("/doc/present.htm"));
+        QVERIFY(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        page.write("<html><head><title>Curso</title></head><body><script>\n"
+                   "localStorage.setItem('lector', 'Ana');\n"
+                   "var r = indexedDB.open('relleno', 1);\n"
+                   "r.onupgradeneeded = function () { r.result.createObjectStore('s'); };\n"
+                   "r.onsuccess = function () {\n"
+                   "  var db = r.result, n = 0;\n"
+                   "  (function put() {\n"
+                   "    var tx = db.transaction('s', 'readwrite');\n"
+                   "    tx.objectStore('s').put(new Uint8Array(4 * 1024 * 1024).fill(n), n);\n"
+                   "    tx.oncomplete = function () { if (++n < 150) put(); };\n"
+                   "  })();\n"
+                   "};\n"
+                   "</script></body></html>");
+        page.close();
+        const QString engineData = top.filePath(QStringLiteral("data/tavenor/QtWebEngine"));
+        const auto stored = [&] {
+            qint64 bytes = 0;
+            QDirIterator it(engineData, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                bytes += it.fileInfo().size();
+            }
+            return bytes;
+        };
+        {
+            Program viewer;
+            const QString window = start(viewer, filler);
+            const auto stop = qScopeGuard([&] { viewer.end(); });
+            QVERIFY(!window.isEmpty());
+            // 600 MiB would be written in all; the cap is 50.
+            QTest::qWait(15000);
+            QVERIFY2(stored() < 60 * 1024 * 1024, qPrintable(QString::number(stored())));
+            pressKeys(window, {QStringLiteral("alt+c")});
+            QVERIFY(viewer.waitForFinished(20000));
+            QCOMPARE(viewer.exitCodeIgnoringLeakCheckerCrash(), 0);
+        }
+        const QStringList before = QDir(engineData).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QString other = copyCourse(QStringLiteral("curso-otro"));
+        {
+            Program viewer;
+            const QString window = start(viewer, other);
+            const auto stop = qScopeGuard([&] { viewer.end(); });
+            QVERIFY(!window.isEmpty());
+            QTest::qWait(2000);
+            pressKeys(window, {QStringLiteral("alt+c")});
+            QVERIFY(viewer.waitForFinished(20000));
+        }
+        const QStringList after = QDir(engineData).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(after.size(), before.size() + 1);
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -179,6 +180,54 @@ private slots:
         const QString notes = course.filePath(QStringLiteral("Editor de texto"));
         QFile::remove(notes);
         Program *p = startReady();
+        typeNotesAndCloseMainWindow(p, answer);
+        const qint64 pid = p->processId();
+        if (stillOpen) {
+            QTest::qWait(1500);
+            QVERIFY(windows(pid, QStringLiteral("Confirm")).isEmpty());
+            QCOMPARE(windows(pid, QStringLiteral("Editor de texto")).size(), 1);
+            QCOMPARE(mainWindows(pid).size(), 1);
+        } else {
+            QVERIFY(p->waitForFinished(20000));
+            QCOMPARE(p->exitCodeIgnoringLeakCheckerCrash(), 0);
+        }
+        QFile file(notes);
+        QCOMPARE(file.exists(), saved);
+        if (saved) {
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll().contains("mis notas"));
+        }
+    }
+
+    // A course that ships its notes file as a link to one of the reader's
+    // own files: saving the notes replaces the link, never the file.
+    void notesNeverWriteThroughTheCoursesLink()
+    {
+        const QString notes = course.filePath(QStringLiteral("Editor de texto"));
+        QFile::remove(notes);
+        const QString own = home.filePath(QStringLiteral(".bashrc"));
+        QFile shell(own);
+        QVERIFY(shell.open(QIODevice::WriteOnly));
+        shell.write("echo hola\n");
+        shell.close();
+        QVERIFY(QFile::link(own, notes));
+        Program *p = startReady();
+        typeNotesAndCloseMainWindow(p, QStringLiteral("Return"));
+        QVERIFY(p->waitForFinished(20000));
+        QVERIFY(shell.open(QIODevice::ReadOnly));
+        QCOMPARE(shell.readAll(), QByteArray("echo hola\n"));
+        QVERIFY(!QFileInfo(notes).isSymLink());
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("mis notas"));
+        QFile::remove(notes);
+    }
+
+private:
+    // Opens the editor from the main window's menu, types into it, closes the
+    // main window by its title bar's button and answers the editor's question.
+    void typeNotesAndCloseMainWindow(Program *p, const QString &answer)
+    {
         const qint64 pid = p->processId();
         const QList<Window> main = mainWindows(pid);
         QVERIFY(!main.isEmpty());
@@ -198,21 +247,6 @@ private slots:
                  "the editor asks");
         QTest::qWait(300);
         pressKeys(question.first().id, {answer});
-        if (stillOpen) {
-            QTest::qWait(1500);
-            QVERIFY(windows(pid, QStringLiteral("Confirm")).isEmpty());
-            QCOMPARE(windows(pid, QStringLiteral("Editor de texto")).size(), 1);
-            QCOMPARE(mainWindows(pid).size(), 1);
-        } else {
-            QVERIFY(p->waitForFinished(20000));
-            QCOMPARE(p->exitCodeIgnoringLeakCheckerCrash(), 0);
-        }
-        QFile file(notes);
-        QCOMPARE(file.exists(), saved);
-        if (saved) {
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QVERIFY(file.readAll().contains("mis notas"));
-        }
     }
 };
 
