@@ -313,7 +313,7 @@ void WebEnginePageView::stopStoringPage()
         "<body style='font-family: Arial, sans-serif; font-size: 10pt; margin: 16px'>"
         "<h3>El curso guarda demasiados datos</h3>"
         "<p>Las páginas de este curso han guardado más de %1 MiB en este equipo. El visor ha detenido "
-        "esta página, y lo que guardaron se borrará al cerrar el programa.</p>"
+        "esta página y ha borrado lo que guardaron.</p>"
         "<p><code>%2</code></p><p>Elija otra entrada del índice para seguir.</p></body></html>")
                       .arg(MaxCourseStorage / (1024 * 1024))
                       .arg(address.left(200).toHtmlEscaped()));
