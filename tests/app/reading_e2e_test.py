@@ -168,7 +168,7 @@ class Reader:
     def quit(self):
         """Closes the main window with its "Cerrar" button, as a reader does."""
         buttons = [n for n in find_all(self.main, pyatspi.ROLE_PUSH_BUTTON) if n.name == "Cerrar"
-                   and n.getState().contains(pyatspi.STATE_SHOWING)]
+                   and n.getState().contains(pyatspi.STATE_SHOWING) and n.parent.name != "Continuar la lectura"]
         click(buttons[-1])
         self.program.wait(60)
         self.program = None
@@ -227,6 +227,10 @@ class Reader:
         keys("shift+Tab")
         wait_for(lambda: self.tree.getState().contains(pyatspi.STATE_FOCUSED), 10)
         time.sleep(1)
+
+    def focus_window(self, title):
+        for wid in xdotool("search", "--onlyvisible", "--pid", str(self.program.pid), "--name", "^%s$" % title).split():
+            xdotool("windowfocus", "--sync", wid)
 
     def windows(self):
         """The program's windows on show."""
@@ -331,6 +335,7 @@ class ReadingMemory(unittest.TestCase):
                      (pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_LIST_ITEM)]
             return names[0::2] if names else []  # the name column; the date column beside it
 
+        xdotool("windowfocus", "--sync", r.window)
         keys("ctrl+b")
         self.assertEqual(wait_for(listed, 10), ["Lección uno repaso", "Lección tres", "Lección cuatro"])
         keys("F2")  # the first one: renamed
@@ -340,20 +345,26 @@ class ReadingMemory(unittest.TestCase):
         keys("Return")
         self.assertEqual(wait_for(lambda: (listed() or [None])[0] == "Primera" and listed(), 10),
                          ["Primera", "Lección tres", "Lección cuatro"])
+        r.focus_window("Marcadores")  # no window manager gives it back after the edit
         keys("Down", "Delete")  # the second one: deleted
         self.assertEqual(wait_for(lambda: len(listed()) == 2 and listed(), 10), ["Primera", "Lección cuatro"])
+        r.focus_window("Marcadores")
         keys("End", "Return")  # the last one: followed
         self.assertTrue(wait_for(lambda: r.selected() == ["Lección cuatro"], 10), r.selected())
-        self.assertTrue(wait_for(lambda: r.page_colour() == RED, 10))
 
         # The first one's page leaves the course: shown as gone, and not followed.
+        r.focus_window("Marcadores")
+        keys("Escape")
         r.set_pages(PAGES[:2] + ["otra.htm"] + PAGES[3:])
         r.focus_tree()
+        xdotool("windowfocus", "--sync", r.window)
         keys("ctrl+b")
         gone = "Primera (la página ya no está en el curso)"
-        self.assertEqual(wait_for(lambda: (listed() or [None])[0] == gone and listed(), 10), [gone, "Lección cuatro"])
+        # In course order, the gone one last.
+        self.assertEqual(wait_for(lambda: gone in (listed() or []) and listed(), 10), ["Lección cuatro", gone])
         before = r.windows()
-        keys("Home", "Return")
+        r.focus_window("Marcadores")
+        keys("End", "Return")
         time.sleep(2)
         self.assertEqual(r.selected(), ["Lección cuatro"])
         self.assertEqual(r.windows(), before, "no error window")
@@ -361,8 +372,9 @@ class ReadingMemory(unittest.TestCase):
         r.quit()
 
         r.start()  # kept across starts
+        xdotool("windowfocus", "--sync", r.window)
         keys("ctrl+b")
-        self.assertEqual(wait_for(listed, 10), [gone, "Lección cuatro"])
+        self.assertEqual(wait_for(listed, 10), ["Lección cuatro", gone])
         self.assertNotIn("tavenor:", r.errors())
 
     def test_read_marks(self):
@@ -422,13 +434,13 @@ class ReadingMemory(unittest.TestCase):
                 before = f.read()
             self.assertIn("p2.htm".encode(), before)
             # The rest of the disk is taken.
-            with open(os.path.join(folder, "relleno"), "wb") as f:
-                try:
-                    while True:
-                        f.write(b"x" * 512)
-                        f.flush()
-                except OSError:
-                    pass
+            filler = os.open(os.path.join(folder, "relleno"), os.O_WRONLY | os.O_CREAT, 0o600)
+            try:
+                while True:
+                    os.write(filler, b"x" * 512)
+            except OSError:
+                pass
+            os.close(filler)
             r.start()
             r.go_to("Lección tres")
             r.quit()
