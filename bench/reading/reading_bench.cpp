@@ -48,11 +48,12 @@ struct Window {
         form->resize(800, 900);
         form->show();
         form->TreeView1Enter();
-        showEntry(kShownFrom);
+        showEntry(kShownFrom, false);
     }
 
-    // Selects the entry and shows its page, as a click on it does.
-    void showEntry(int entry)
+    // Selects the entry (its chapters opened, at the top of the tree) and, with `click`, shows
+    // its page as a click on it does: the entry is then read.
+    void showEntry(int entry, bool click = true)
     {
         tavenor::OutlineTreeView *tree = form->TreeView1();
         const QModelIndex index = form->outline().indexAt(entry);
@@ -60,7 +61,8 @@ struct Window {
             tree->expand(p);
         tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         tree->scrollTo(index, QAbstractItemView::PositionAtTop);
-        form->TreeView1Click();
+        if (click)
+            form->TreeView1Click();
     }
 
     // Reads kRead entries spread over the outline, and a run of them where the tree shows. The
@@ -96,7 +98,7 @@ Window &window(bool marks)
 void BM_TreeRepaint(benchmark::State &state)
 {
     Window &w = window(state.range(0) != 0);
-    w.showEntry(kShownFrom);
+    w.showEntry(kShownFrom, false);
     for (auto _ : state)
         w.form->TreeView1()->viewport()->repaint();
     state.SetLabel(state.range(0) ? "20k read" : "none read");
@@ -116,7 +118,7 @@ void BM_ForwardStep(benchmark::State &state)
             state.ResumeTiming();
         }
     }
-    state.SetLabel(state.range(0) ? "20k read" : "none read");
+    state.SetLabel(state.range(0) ? "20k read" : "none read before the steps");
 }
 
 void BM_ReloadOnFocusEntry(benchmark::State &state)
@@ -127,13 +129,14 @@ void BM_ReloadOnFocusEntry(benchmark::State &state)
     state.SetLabel(state.range(0) ? "20k read" : "none read");
 }
 
-// Without marks first: marks, once made, stay for the rest of the run.
+// Without marks first: marks, once made, stay for the rest of the run. Forward steps read the
+// entries they pass, so they come after the others of their group.
+BENCHMARK(BM_ReloadOnFocusEntry)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeRepaint)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForwardStep)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReloadOnFocusEntry)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadOnFocusEntry)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeRepaint)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForwardStep)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReloadOnFocusEntry)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
