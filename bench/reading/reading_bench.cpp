@@ -49,6 +49,7 @@ struct Window {
         form->show();
         form->TreeView1Enter();
         showEntry(kShownFrom, false);
+        form->ShowPage(form->PageList.at(kShownFrom)); // its page, not counted as read
     }
 
     // Selects the entry (its chapters opened, at the top of the tree) and, with `click`, shows
@@ -57,8 +58,10 @@ struct Window {
     {
         tavenor::OutlineTreeView *tree = form->TreeView1();
         const QModelIndex index = form->outline().indexAt(entry);
+        form->Navigating = true; // chapters opened here show no page of their own
         for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
             tree->expand(p);
+        form->Navigating = false;
         tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         tree->scrollTo(index, QAbstractItemView::PositionAtTop);
         if (click)
@@ -131,10 +134,10 @@ void BM_ReloadOnFocusEntry(benchmark::State &state)
 
 // Without marks first: marks, once made, stay for the rest of the run. Forward steps read the
 // entries they pass, so they come after the others of their group.
-BENCHMARK(BM_ReloadOnFocusEntry)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadOnFocusEntry)->Arg(0)->MinTime(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeRepaint)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForwardStep)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReloadOnFocusEntry)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadOnFocusEntry)->Arg(1)->MinTime(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeRepaint)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForwardStep)->Arg(1)->Unit(benchmark::kMicrosecond);
 

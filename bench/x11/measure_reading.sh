@@ -5,7 +5,7 @@
 # read, once with READ entries read all over the outline (a state file written before the
 # runs). Prints one table. Figures only: nothing here fails on a time.
 #
-#   bench/x11/measure_reading.sh [BUILD_DIR] [ENTRIES]
+#   [TAVENOR=PROGRAM] [READ=N] [RUNS=N] bench/x11/measure_reading.sh [BUILD_DIR] [ENTRIES]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -54,7 +54,7 @@ for marks in none read; do
   xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
     python3 "$measure" --name '^ORVANEL$' --min-width 500 --pre-name '^Tavenor$' --runs "$runs" --skip-first \
       --home "$work/home" "${state[@]}" --cwd "$course" --page-rect "$page_rect" \
-      --out "$out" --logdir "$work/logs" "${clicks[@]}" -- "$build/src/app/tavenor" >"$work/measure-$marks.log" 2>&1 \
+      --out "$out" --logdir "$work/logs" "${clicks[@]}" -- "${TAVENOR:-$build/src/app/tavenor}" >"$work/measure-$marks.log" 2>&1 \
     || { echo "measure failed:"; tail -5 "$work/measure-$marks.log"; }
   python3 - "$out" "$n" "$marks" <<'PY'
 import json, statistics, sys
