@@ -325,6 +325,14 @@ private slots:
         course.write(QStringLiteral("paginas.txt"), "p0.htm\r\nnuevo.htm\r\np1.htm\r\np2.htm\r\np4.htm\r\n");
         start();
         QCOMPARE(shown(), (QStringList{"2/3", "", "1/1", read, read}));
+
+        // Within a session, the reload on focus entry finds them moved again.
+        course.write(QStringLiteral("paginas.txt"), "p0.htm\r\np1.htm\r\np2.htm\r\nnuevo.htm\r\np4.htm\r\n");
+        form->TreeView1Enter();
+        QCOMPARE(shown(), (QStringList{"2/3", read, read, "", read}));
+        // And kept as they are when nothing changed.
+        form->TreeView1Enter();
+        QCOMPARE(shown(), (QStringList{"2/3", read, read, "", read}));
     }
 };
 
