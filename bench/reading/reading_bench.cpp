@@ -1,12 +1,13 @@
 // The read marks on a million-entry outline, through the real main window and tree view: a
 // repaint of the tree, a page switch (Forward) and the reload on focus entry, each without
-// marks and with 20,000 entries read all over the outline.
+// marks and with 20,000 entries read all over the outline; and "Marcar como no leída".
 // Run offscreen: QT_QPA_PLATFORM=offscreen ./reading_bench
 #include "coursegen.h"
 #include "mainwindow.h"
 #include "outlinetreeview.h"
 #include "pageview.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -132,6 +133,21 @@ void BM_ReloadOnFocusEntry(benchmark::State &state)
     state.SetLabel(state.range(0) ? "20k read" : "none read");
 }
 
+// "Marcar como no leída" on the shown entry, read again after each: only the marked entries are
+// looked at.
+void BM_MarkUnread(benchmark::State &state)
+{
+    Window &w = window(true);
+    w.showEntry(kShownFrom + 100);
+    for (auto _ : state) {
+        w.form->MarcarNoLeida1->trigger();
+        state.PauseTiming();
+        w.form->TreeView1Click(); // read again
+        state.ResumeTiming();
+    }
+    state.SetLabel("20k read");
+}
+
 // Without marks first: marks, once made, stay for the rest of the run. Forward steps read the
 // entries they pass, so they come after the others of their group.
 BENCHMARK(BM_ReloadOnFocusEntry)->Arg(0)->MinTime(5)->Unit(benchmark::kMillisecond);
@@ -140,6 +156,7 @@ BENCHMARK(BM_ForwardStep)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReloadOnFocusEntry)->Arg(1)->MinTime(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeRepaint)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForwardStep)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MarkUnread)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -347,8 +347,13 @@ void TForm1::markUnread()
     const int i = selectedIndex();
     if (i < 0 || i >= PageList.size())
         return;
-    m_readPages.remove(PageList.at(i));
-    remapReadMarks();
+    const QString page = PageList.at(i);
+    m_readPages.remove(page);
+    // Only marked entries can name it: no walk through the other names.
+    for (int j = m_readMarks.nextRead(0); j >= 0; j = m_readMarks.nextRead(j + 1))
+        if (PageList.at(j) == page)
+            m_readMarks.mark(j, false);
+    m_tree->viewport()->update();
     m_placeChanged = true;
     m_readingSave->start();
 }
