@@ -345,15 +345,15 @@ class ReadingMemory(unittest.TestCase):
         keys("Return")
         self.assertEqual(wait_for(lambda: (listed() or [None])[0] == "Primera" and listed(), 10),
                          ["Primera", "Lección tres", "Lección cuatro"])
-        r.focus_window("Marcadores")  # no window manager gives it back after the edit
+        time.sleep(1)
+        self.assertEqual(r.selected(), ["Lección cuatro"], "the Return that ends a rename follows no bookmark")
         keys("Down", "Delete")  # the second one: deleted
         self.assertEqual(wait_for(lambda: len(listed()) == 2 and listed(), 10), ["Primera", "Lección cuatro"])
-        r.focus_window("Marcadores")
         keys("End", "Return")  # the last one: followed
         self.assertTrue(wait_for(lambda: r.selected() == ["Lección cuatro"], 10), r.selected())
 
         # The first one's page leaves the course: shown as gone, and not followed.
-        r.focus_window("Marcadores")
+        r.focus_window("Marcadores")  # the main window took the focus when the bookmark was followed
         keys("Escape")
         r.set_pages(PAGES[:2] + ["otra.htm"] + PAGES[3:])
         r.focus_tree()

@@ -259,8 +259,10 @@ private slots:
         auto *editor = bookmarkList()->findChild<QLineEdit *>();
         QVERIFY(editor);
         editor->setText(QStringLiteral("Dos, otra vez"));
+        const QStringList before = view->requests;
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(listed(), (QStringList{QStringLiteral("Dos, otra vez"), QStringLiteral("Repasar")}));
+        QCOMPARE(view->requests, before); // the Return that ended the rename went nowhere
         bookmarkList()->setCurrentItem(bookmarkList()->topLevelItem(1));
         QTest::keyClick(bookmarkList(), Qt::Key_Delete);
         QCOMPARE(listed(), QStringList{QStringLiteral("Dos, otra vez")});
