@@ -154,6 +154,7 @@ private:
     void refreshBookmarks();
     void goToPlace(const reading::Place &place);
     void rebuildReadMarks();
+    void remapReadMarks();
     void nextUnread();
     void markUnread();
 

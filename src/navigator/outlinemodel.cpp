@@ -165,9 +165,13 @@ QVariant OutlineModel::data(const QModelIndex &index, int role) const
             return m_blank;
         return {};
     }
-    case Qt::AccessibleDescriptionRole:
-        // A screen reader hears how deep the entry lies (the tree's cells carry no level of their own).
-        return QStringLiteral("Nivel %1").arg(m_store.depth(i) + 1);
+    case Qt::AccessibleDescriptionRole: {
+        // A screen reader hears how deep the entry lies (the tree's cells carry no level of their
+        // own on the accessibility bus), then what the reader has read of it.
+        const QString level = QStringLiteral("Nivel %1").arg(m_store.depth(i) + 1);
+        const QString note = m_spokenNote ? m_spokenNote(i) : QString();
+        return note.isEmpty() ? level : level + QStringLiteral(", ") + note;
+    }
     default:
         return {};
     }

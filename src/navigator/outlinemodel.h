@@ -57,6 +57,10 @@ public:
     void setImages(QList<QIcon> images, QIcon blank = {});
     const QList<QIcon> &images() const { return m_images; }
 
+    // Words a screen reader hears after an entry's level (what the reader has read of it);
+    // `note` returns "" for none. Unset: the level alone.
+    void setSpokenNote(std::function<QString(int absolute)> note) { m_spokenNote = std::move(note); }
+
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     QModelIndex sibling(int row, int column, const QModelIndex &index) const override;
@@ -72,6 +76,7 @@ private:
     OutlineStore m_store;
     QList<QIcon> m_images;
     QIcon m_blank;
+    std::function<QString(int)> m_spokenNote;
 };
 
 // Loads <folder>/indices.dat into `model`, replacing all its entries, with icons assigned

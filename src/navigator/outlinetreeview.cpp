@@ -1,7 +1,9 @@
 #include "outlinetreeview.h"
 
+#include "atspistate.h"
 #include "contrast.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -82,6 +84,33 @@ OutlineTreeView::OutlineTreeView(QWidget *parent)
     showInactiveSelection();
 
     connect(this, &QTreeView::collapsed, this, &OutlineTreeView::selectClosingChapter);
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex &chapter) { announceOpening(chapter, true); });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &chapter) { announceOpening(chapter, false); });
+}
+
+// The tree view tells a screen reader nothing when a chapter opens or closes. Keypad '*' opens
+// thousands one after another: only the reader's own openings are told.
+void OutlineTreeView::announceOpening(const QModelIndex &chapter, bool open)
+{
+    if (!QAccessible::isActive() || isExpandingAll() || !chapter.isValid())
+        return;
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface *table = tree ? tree->tableInterface() : nullptr;
+    const QRect at = visualRect(chapter);
+    const int height = rowHeight(chapter);
+    if (!table || at.isEmpty() || height <= 0)
+        return;
+    // Rows are of one height: the chapter's row among those the tree lays out.
+    const int row = (at.top() + verticalOffset()) / height;
+    QAccessibleInterface *cell = row < table->rowCount() ? table->cellAt(row, 0) : nullptr;
+    if (!cell)
+        return;
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(cell, changed);
+    QAccessible::updateAccessibility(&event);
+    sendAtSpiStateChange(cell, "expanded", open);
 }
 
 // Where the reader is stays visible while the focus is elsewhere (after a

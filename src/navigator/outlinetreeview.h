@@ -57,6 +57,7 @@ private:
     void continueExpanding();
     void showInactiveSelection();
     void selectClosingChapter(const QModelIndex &chapter);
+    void announceOpening(const QModelIndex &chapter, bool open);
     bool keyStillDown(quint32 nativeScanCode) const;
 
     // The walk of keypad '*' in pre-order: per level, the chapter and its next row.

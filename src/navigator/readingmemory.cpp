@@ -5,6 +5,7 @@
 
 #include "bookmarkswindow.h"
 #include "continuebar.h"
+#include "coursetext.h"
 #include "error.h"
 #include "handler.h"
 #include "pageview.h"
@@ -98,7 +99,9 @@ void TForm1::buildReadingMemory()
     MarcarNoLeida1 = Ira1->addAction(QStringLiteral("Marcar como no &leída"));
     MarcarNoLeida1->setObjectName(QStringLiteral("MarcarNoLeida1"));
     connect(MarcarNoLeida1, &QAction::triggered, this, guarded([this] { markUnread(); }));
-    m_tree->setItemDelegate(new ReadMarkDelegate(m_readMarks, m_outline, m_tree));
+    auto *marks = new ReadMarkDelegate(m_readMarks, m_outline, m_tree);
+    m_tree->setItemDelegate(marks);
+    m_outline.setSpokenNote([marks](int entry) { return marks->spokenMarkOf(entry); });
 
     Olvidar1 = Ira1->addAction(QStringLiteral("&Olvidar mi lectura de este curso"));
     Olvidar1->setObjectName(QStringLiteral("Olvidar1"));
@@ -141,10 +144,16 @@ int TForm1::entryOfPlace(const reading::Place &place) const
     const int count = int(std::min<qsizetype>(m_outline.count(), PageList.size()));
     if (place.entry < count && PageList.at(place.entry) == place.page)
         return place.entry;
-    for (int i = 0; i < count; ++i)
-        if (PageList.at(i) == place.page)
-            return i;
-    return -1;
+    int found = -1;
+    // One walk through the names, each rebuilt from the one before (at() rebuilds from afar).
+    PageList.forEachFrom(0, [&](qsizetype i, const QByteArray &name) {
+        if (i >= count)
+            return true;
+        if (course::decodeAs(PageList.encoding(), name) == place.page)
+            found = int(i);
+        return found >= 0;
+    });
+    return found;
 }
 
 void TForm1::offerToContinue()
@@ -155,7 +164,7 @@ void TForm1::offerToContinue()
     report(problem);
     const QStringList read = m_readingState.readPages;
     m_readPages = QSet<QString>(read.begin(), read.end());
-    rebuildReadMarks();
+    remapReadMarks();
     const int entry = entryOfPlace(m_readingState.last);
     Continuar1->setEnabled(entry >= 0);
     if (entry >= 0)
@@ -201,7 +210,7 @@ void TForm1::forgetReading()
     m_place = {};
     m_readingState = {};
     m_readPages.clear();
-    rebuildReadMarks();
+    remapReadMarks();
     m_placeChanged = false;
     m_continueBar->hide();
     refreshBookmarks();
@@ -288,15 +297,35 @@ void TForm1::refreshBookmarks()
     m_bookmarks->setRows(rows);
 }
 
-// Marks every entry whose page the reader has shown; nothing to look through while none is.
+// After a reload of the course files. The marks are kept by entry; while every marked entry
+// still names a page the reader has shown, the files are taken as unchanged and the marks stay
+// (a look at the marked entries only, not at the million others); otherwise they are remapped.
 void TForm1::rebuildReadMarks()
+{
+    const int count = int(std::min<qsizetype>(m_outline.count(), PageList.size()));
+    bool hold = count == m_readMarks.size();
+    for (int i = m_readMarks.nextRead(0); hold && i >= 0; i = m_readMarks.nextRead(i + 1))
+        hold = m_readPages.contains(PageList.at(i));
+    if (hold)
+        m_tree->viewport()->update();
+    else
+        remapReadMarks();
+}
+
+// Marks every entry whose page the reader has shown, in one walk through the page names;
+// nothing to look through while none is.
+void TForm1::remapReadMarks()
 {
     const int count = int(std::min<qsizetype>(m_outline.count(), PageList.size()));
     m_readMarks.reset(count);
     if (!m_readPages.isEmpty())
-        for (int i = 0; i < count; ++i)
-            if (m_readPages.contains(PageList.at(i)))
-                m_readMarks.mark(i, true);
+        PageList.forEachFrom(0, [&](qsizetype i, const QByteArray &name) {
+            if (i >= count)
+                return true;
+            if (m_readPages.contains(course::decodeAs(PageList.encoding(), name)))
+                m_readMarks.mark(int(i), true);
+            return false;
+        });
     m_tree->viewport()->update();
 }
 
@@ -318,8 +347,13 @@ void TForm1::markUnread()
     const int i = selectedIndex();
     if (i < 0 || i >= PageList.size())
         return;
-    m_readPages.remove(PageList.at(i));
-    rebuildReadMarks();
+    const QString page = PageList.at(i);
+    m_readPages.remove(page);
+    // Only marked entries can name it: no walk through the other names.
+    for (int j = m_readMarks.nextRead(0); j >= 0; j = m_readMarks.nextRead(j + 1))
+        if (PageList.at(j) == page)
+            m_readMarks.mark(j, false);
+    m_tree->viewport()->update();
     m_placeChanged = true;
     m_readingSave->start();
 }

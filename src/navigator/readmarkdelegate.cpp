@@ -35,7 +35,7 @@ int ReadMarkDelegate::subtreeEnd(int entry) const
     return store.size();
 }
 
-QString ReadMarkDelegate::markOf(int entry) const
+QString ReadMarkDelegate::textOf(int entry, bool spoken) const
 {
     if (m_marks.isEmpty() || entry < 0 || entry >= m_outline.count())
         return {};
@@ -43,9 +43,11 @@ QString ReadMarkDelegate::markOf(int entry) const
         const int end = subtreeEnd(entry);
         const int read = m_marks.countIn(entry + 1, end);
         if (read > 0)
-            return QStringLiteral("%1/%2").arg(read).arg(end - entry - 1);
+            return (spoken ? QStringLiteral("%1 de %2 leídas") : QStringLiteral("%1/%2")).arg(read).arg(end - entry - 1);
     }
-    return m_marks.isRead(entry) ? ReadMark : QString();
+    if (!m_marks.isRead(entry))
+        return {};
+    return spoken ? QStringLiteral("leída") : ReadMark;
 }
 
 void ReadMarkDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -19,11 +19,15 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     // The text drawn beside the entry; "" when none.
-    QString markOf(int entry) const;
+    QString markOf(int entry) const { return textOf(entry, false); }
+    // The same in words, for a screen reader: "leída", "3 de 8 leídas".
+    QString spokenMarkOf(int entry) const { return textOf(entry, true); }
     // The entry after the last one of its chapter (of the entry itself when it has no children).
     int subtreeEnd(int entry) const;
 
 private:
+    QString textOf(int entry, bool spoken) const;
+
     const reading::ReadMarks &m_marks;
     const course::OutlineModel &m_outline;
 };

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -173,10 +174,18 @@ void BookmarksWindow::showEvent(QShowEvent *event)
     m_list->setFocus(); // the keys act on the list at once
 }
 
+// A name editor is open over the list (it closes only after the key that ends the edit).
+bool BookmarksWindow::editingName() const
+{
+    const QList<QLineEdit *> editors = m_list->viewport()->findChildren<QLineEdit *>();
+    return std::any_of(editors.begin(), editors.end(), [](const QLineEdit *e) { return e->isVisible(); });
+}
+
 bool BookmarksWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    // While a name is edited the keys go to the editor, not to the list.
-    if (watched == m_list && event->type() == QEvent::KeyPress) {
+    // While a name is edited the keys go to the editor, not to the list; the Return that ends the
+    // edit comes on to the list from the editor and follows no bookmark.
+    if (watched == m_list && event->type() == QEvent::KeyPress && !editingName()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Delete) {
             removeCurrent();

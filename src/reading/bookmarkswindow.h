@@ -44,6 +44,7 @@ private:
     void goToCurrent();
     void removeCurrent();
     void updateButtons();
+    bool editingName() const;
 
     QList<BookmarkRow> m_rows;
     QComboBox *m_order;

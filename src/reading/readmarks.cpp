@@ -45,14 +45,24 @@ int ReadMarks::countIn(int first, int end) const
 
 int ReadMarks::nextUnread(int from) const
 {
+    return nextWith(from, false);
+}
+
+int ReadMarks::nextRead(int from) const
+{
+    return m_marked == 0 ? -1 : nextWith(from, true);
+}
+
+int ReadMarks::nextWith(int from, bool read) const
+{
     if (from < 0)
         from = 0;
     for (size_t w = size_t(from) / 64; w < m_bits.size(); ++w) {
-        std::uint64_t unread = ~m_bits[w];
+        std::uint64_t wanted = read ? m_bits[w] : ~m_bits[w];
         if (w == size_t(from) / 64)
-            unread &= ~std::uint64_t(0) << (from % 64);
-        if (unread) {
-            const int i = int(w * 64) + std::countr_zero(unread);
+            wanted &= ~std::uint64_t(0) << (from % 64);
+        if (wanted) {
+            const int i = int(w * 64) + std::countr_zero(wanted);
             return i < m_count ? i : -1;
         }
     }

@@ -21,8 +21,12 @@ public:
     int countIn(int first, int end) const;
     // The first unread entry at or after `from`, -1 when there is none.
     int nextUnread(int from) const;
+    // The first read entry at or after `from`, -1 when there is none.
+    int nextRead(int from) const;
 
 private:
+    int nextWith(int from, bool read) const;
+
     std::vector<std::uint64_t> m_bits;
     int m_count = 0;
     int m_marked = 0;

@@ -199,6 +199,34 @@ class FocusEvents:
         pyatspi.Registry.deregisterEventListener(self.record, "object:state-changed:focused")
 
 
+class StateEvents:
+    """The AT-SPI events of one kind a screen reader gets, as (source name, detail1)."""
+
+    def __init__(self, kind):
+        from gi.repository import GLib
+        self.context = GLib.MainContext.default()
+        self.kind = kind
+        self.seen = []
+        pyatspi.Registry.registerEventListener(self.record, kind)
+
+    def record(self, event):
+        try:
+            name = event.source.name
+        except Exception:
+            name = None
+        self.seen.append((name, event.detail1))
+
+    def pump(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            while self.context.iteration(False):
+                pass
+            time.sleep(0.02)
+
+    def stop(self):
+        pyatspi.Registry.deregisterEventListener(self.record, self.kind)
+
+
 def describe(node):
     return "%s %r %s" % (node.getRoleName(), node.name, actions(node))
 
@@ -367,6 +395,19 @@ class KeyboardOnly(unittest.TestCase):
         keys("F6")
         wait_for(lambda: selected_entries(self.tree) == place, 10)
         self.assertEqual(selected_entries(self.tree), place)
+
+    def test_opening_and_closing_a_chapter_is_announced(self):
+        chapter = "Introducción a la astronomía"  # entry 0, selected at the start, closed
+        self.assertEqual(selected_entries(self.tree), [chapter])
+        events = StateEvents("object:state-changed:expanded")
+        keys("Right")  # opens it
+        events.pump(1.5)
+        keys("Left")  # closes it
+        events.pump(1.5)
+        events.stop()
+        self.assertEqual(events.seen, [(chapter, 1), (chapter, 0)])
+        cell = find(self.tree, pyatspi.ROLE_TABLE_CELL, chapter)
+        self.assertFalse(cell.getState().contains(pyatspi.STATE_EXPANDED))
 
     def test_menus_and_print(self):
         if subprocess.run(["lpstat", "-d"], capture_output=True, text=True).stdout.find("PDF") < 0:

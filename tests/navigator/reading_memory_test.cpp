@@ -259,8 +259,10 @@ private slots:
         auto *editor = bookmarkList()->findChild<QLineEdit *>();
         QVERIFY(editor);
         editor->setText(QStringLiteral("Dos, otra vez"));
+        const QStringList before = view->requests;
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(listed(), (QStringList{QStringLiteral("Dos, otra vez"), QStringLiteral("Repasar")}));
+        QCOMPARE(view->requests, before); // the Return that ended the rename went nowhere
         bookmarkList()->setCurrentItem(bookmarkList()->topLevelItem(1));
         QTest::keyClick(bookmarkList(), Qt::Key_Delete);
         QCOMPARE(listed(), QStringList{QStringLiteral("Dos, otra vez")});
@@ -325,6 +327,14 @@ private slots:
         course.write(QStringLiteral("paginas.txt"), "p0.htm\r\nnuevo.htm\r\np1.htm\r\np2.htm\r\np4.htm\r\n");
         start();
         QCOMPARE(shown(), (QStringList{"2/3", "", "1/1", read, read}));
+
+        // Within a session, the reload on focus entry finds them moved again.
+        course.write(QStringLiteral("paginas.txt"), "p0.htm\r\np1.htm\r\np2.htm\r\nnuevo.htm\r\np4.htm\r\n");
+        form->TreeView1Enter();
+        QCOMPARE(shown(), (QStringList{"2/3", read, read, "", read}));
+        // And kept as they are when nothing changed.
+        form->TreeView1Enter();
+        QCOMPARE(shown(), (QStringList{"2/3", read, read, "", read}));
     }
 };
 
