@@ -1,8 +1,9 @@
 // A course page's bytes through the parser's text extraction and the index terms. The terms of
 // every part must be those Xapian's TermGenerator makes of the same text with the index's stemmer
-// and its words folded afterwards, with the same counts and positions (the quick path for plain
-// words may not change what is indexed), and the UTF-8 fold must agree with the fold of the same
-// text as a QString.
+// and its words folded afterwards, with the same counts (the quick path for plain words may not
+// change what is indexed); the words given one by one for phrases must be the generator's words in
+// the order of its positions; and the UTF-8 fold must agree with the fold of the same text as a
+// QString.
 
 #include "pageterms.h"
 #include "pagetext.h"
@@ -25,16 +26,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 namespace {
 
-struct Term {
-    Xapian::termcount wdf = 0;
-    std::set<Xapian::termpos> positions;
-    bool operator==(const Term &) const = default;
-};
-
-// The document's terms, words folded (names, which the generator does not make, left out).
-std::map<std::string, Term> terms(const Xapian::Document &doc)
+// The document's terms with their counts, words folded (names, which the generator does not
+// make, left out).
+std::map<std::string, Xapian::termcount> terms(const Xapian::Document &doc)
 {
-    std::map<std::string, Term> out;
+    std::map<std::string, Xapian::termcount> out;
     for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t) {
         std::string name = *t;
         if (name.front() == PageTerms::kNamePrefix)
@@ -43,11 +39,25 @@ std::map<std::string, Term> terms(const Xapian::Document &doc)
             name.clear();
             appendFoldedUtf8(*t, name);
         }
-        Term &term = out[name];
-        term.wdf += t.get_wdf();
-        for (auto p = t.positionlist_begin(); p != t.positionlist_end(); ++p)
-            term.positions.insert(*p);
+        out[name] += t.get_wdf();
     }
+    return out;
+}
+
+// The generator's words (folded) in the order of their positions.
+std::vector<std::string> wordsInOrder(const Xapian::Document &doc)
+{
+    std::map<Xapian::termpos, std::string> at;
+    for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t) {
+        for (auto p = t.positionlist_begin(); p != t.positionlist_end(); ++p) {
+            std::string word;
+            appendFoldedUtf8(*t, word);
+            at[*p] = word;
+        }
+    }
+    std::vector<std::string> out;
+    for (auto &[pos, word] : at)
+        out.push_back(std::move(word));
     return out;
 }
 
@@ -82,6 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         generator.set_termpos(0);
         generator.index_text(std::string(view), 2);
         CHECK(terms(mine) == terms(theirs));
+
+        std::vector<std::string> words;
+        pageTerms.forEachWord(view, [&](const std::string &exact, bool common) {
+            if (!common)
+                words.push_back(exact);
+        });
+        CHECK(words == wordsInOrder(theirs));
 
         std::string folded;
         appendFoldedUtf8(view, folded);

@@ -18,7 +18,7 @@ namespace layout {
 inline constexpr Xapian::valueno kPathSlot = 0;   // the page's real path (UTF-8)
 inline constexpr Xapian::valueno kStampSlot = 1;  // CatalogPage::stamp() when it was indexed
 inline constexpr char kFormatKey[] = "tavenor.search.format";
-inline constexpr char kFormat[] = "tavenor-search 2"; // words with positions, stems apart
+inline constexpr char kFormat[] = "tavenor-search 3"; // words without positions, stems apart
 inline constexpr char kCourseKey[] = "tavenor.search.course";
 inline constexpr char kCompleteKey[] = "tavenor.search.complete"; // "1" once an update ended
 // Within-document weights: a word in a title counts as this many words of body text.

@@ -178,8 +178,7 @@ void SearchIndexTest::termsAsXapianMakesThem()
 {
     QFETCH(QString, text);
     const QByteArray utf8 = text.toUtf8();
-    // Each term with its count and positions; words folded, names (which the generator does not
-    // make) left out.
+    // Each term with its count; words folded, names (which the generator does not make) left out.
     const auto terms = [](const Xapian::Document &doc) {
         QMap<QString, QString> out;
         for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t) {
@@ -188,12 +187,18 @@ void SearchIndexTest::termsAsXapianMakesThem()
                 continue;
             if (!name.startsWith(QLatin1Char(PageTerms::kStemPrefix)))
                 name = foldAccents(name);
-            QString &entry = out[name];
-            entry += u':' + QString::number(t.get_wdf());
-            for (auto p = t.positionlist_begin(); p != t.positionlist_end(); ++p)
-                entry += u' ' + QString::number(*p);
+            out[name] += u':' + QString::number(t.get_wdf());
         }
         return out;
+    };
+    // The generator's words in the order of their positions, folded.
+    const auto inOrder = [](const Xapian::Document &doc) {
+        QMap<Xapian::termpos, QString> at;
+        for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t) {
+            for (auto p = t.positionlist_begin(); p != t.positionlist_end(); ++p)
+                at.insert(*p, foldAccents(QString::fromStdString(*t)));
+        }
+        return at.values();
     };
     // What Xapian's own generator makes of the text with the index's stemmer, each word counted
     // 3 times.
@@ -213,6 +218,14 @@ void SearchIndexTest::termsAsXapianMakesThem()
         pageTerms.add(std::string_view(utf8.constData(), size_t(utf8.size())), 3);
         pageTerms.end();
         QCOMPARE(terms(doc), terms(expected));
+        // The words a phrase is looked for in are the same, in the generator's order.
+        QStringList words;
+        pageTerms.forEachWord(std::string_view(utf8.constData(), size_t(utf8.size())),
+                              [&](const std::string &exact, bool common) {
+                                  if (!common)
+                                      words.append(QString::fromStdString(exact));
+                              });
+        QCOMPARE(words, inOrder(expected));
     }
 }
 
