@@ -26,19 +26,16 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 namespace {
 
-// The document's terms with their counts, words folded (names, which the generator does not
-// make, left out).
+// The document's words with their counts, folded (names, which the generator does not make, and
+// stems, which the index keeps apart, left out).
 std::map<std::string, Xapian::termcount> terms(const Xapian::Document &doc)
 {
     std::map<std::string, Xapian::termcount> out;
     for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t) {
-        std::string name = *t;
-        if (name.front() == PageTerms::kNamePrefix)
+        if ((*t).front() == PageTerms::kNamePrefix || (*t).front() == PageTerms::kStemPrefix)
             continue;
-        if (name.front() != PageTerms::kStemPrefix) {
-            name.clear();
-            appendFoldedUtf8(*t, name);
-        }
+        std::string name;
+        appendFoldedUtf8(*t, name);
         out[name] += t.get_wdf();
     }
     return out;
@@ -92,6 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         generator.set_termpos(0);
         generator.index_text(std::string(view), 2);
         CHECK(terms(mine) == terms(theirs));
+        // Every stem is told with its words (once: the maker lives across inputs).
+        static std::set<std::string> stemsTold;
+        for (const auto &[stem, word] : pageTerms.formsTaken()) {
+            stemsTold.insert(stem);
+            auto found = mine.termlist_begin();
+            found.skip_to(word);
+            CHECK(found != mine.termlist_end() && *found == word);
+        }
+        for (auto t = theirs.termlist_begin(); t != theirs.termlist_end(); ++t)
+            CHECK((*t).front() != PageTerms::kStemPrefix || stemsTold.count(*t));
 
         std::vector<std::string> words;
         pageTerms.forEachWord(view, [&](const std::string &exact, bool common) {

@@ -161,6 +161,8 @@ void PageTerms::begin(Xapian::Document &doc)
     m_used.clear();
     if (m_known.size() >= kMaxKnownWords)
         m_known.clear();
+    if (m_formsNoted.size() >= kMaxKnownWords)
+        m_formsNoted.clear();
     ++m_page;
 }
 
@@ -218,6 +220,11 @@ void PageTerms::addRun(const char *begin, const char *end, Xapian::termcount wei
     }
     if (!known || known->common)
         return;
+    if (!known->formNoted) {
+        known->formNoted = true;
+        if (!known->stem.empty())
+            m_newForms.emplace_back(known->stem, known->exact);
+    }
     // Counted here and added once at the end: adding a term looks it up in the document.
     if (known->page != m_page) {
         known->page = m_page;
@@ -230,25 +237,26 @@ void PageTerms::addRun(const char *begin, const char *end, Xapian::termcount wei
 void PageTerms::addGenerated(const std::string &run, Xapian::termcount weight)
 {
     // The generator's words are in lower case, not folded: they are folded on the way over.
-    Xapian::Document words;
-    m_generator.set_document(words);
-    m_generator.index_text_without_positions(run, weight);
-    m_generator.set_document(Xapian::Document());
-    for (auto t = words.termlist_begin(); t != words.termlist_end(); ++t) {
-        const std::string &term = *t;
-        m_doc.add_term(term.front() == kStemPrefix ? term : foldedUtf8(term), t.get_wdf()); // stems come folded
-    }
+    generatedWords(run, [&](const std::string &lower, const std::string &stem) {
+        const std::string exact = foldedUtf8(lower);
+        m_doc.add_term(exact, weight);
+        if (!stem.empty())
+            noteForm(stem, exact);
+    });
     for (const std::string &name : nameTerms(run))
         m_doc.add_term(name, weight);
 }
 
+void PageTerms::noteForm(const std::string &stem, const std::string &exact)
+{
+    if (m_formsNoted.insert(stem + '\0' + exact).second)
+        m_newForms.emplace_back(stem, exact);
+}
+
 void PageTerms::end()
 {
-    for (const Known *known : m_used) {
+    for (const Known *known : m_used)
         m_doc.add_term(known->exact, known->wdf);
-        if (!known->stem.empty())
-            m_doc.add_term(known->stem, known->wdf);
-    }
     m_used.clear();
     // Let go of the document: Xapian's handles count their users without atomics, and the
     // document goes on to another thread.

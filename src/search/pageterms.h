@@ -6,16 +6,20 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace tavenor::search {
 
 // The terms of the index, made the same way for the pages and for the reader's words:
-// - every word, in lower case with its accents folded (for exact matches to rank higher):
-//   "instalación" -> "instalacion";
+// - every word, in lower case with its accents folded: "instalación" -> "instalacion";
 // - its stem, prefixed "Z": the Spanish stemmer on the word as written (the stemmer only knows
 //   suffixes with their accents), then folded, so that every form meets: "instalación",
-//   "instalar", "INSTALACION" -> "Zinstal";
+//   "instalar", "INSTALACION" -> "Zinstal". A page's document holds only its words; the forms
+//   of each stem are kept once for the whole index (formsTaken()), and a search for a stem is
+//   a search for its forms. Half the terms per page: the index is written twice as fast, and
+//   the reader's own form can still rank first;
 // - names that hold dots, slashes, hyphens or underscores between their letters, whole and
 //   prefixed "N": "sources.list" -> "Nsources.list", beside its words "sources" and "list"
 //   (and the parts of a path: "/etc/apt/sources.list" holds "etc/apt").
@@ -33,8 +37,11 @@ public:
     void begin(Xapian::Document &doc);
     // `utf8` as the page writes it, each word counting `weight` times.
     void add(std::string_view utf8, Xapian::termcount weight);
-    // Puts the counted words and stems into the document given to begin().
+    // Puts the counted words into the document given to begin().
     void end();
+    // The (stem term, word) pairs met while indexing for the first time since the last call.
+    using StemForms = std::vector<std::pair<std::string, std::string>>;
+    StemForms formsTaken() { return std::exchange(m_newForms, {}); }
 
     // The words of the reader's text as the index holds them, in order.
     struct Word {
@@ -65,10 +72,12 @@ private:
         bool common = false;        // a common word: not indexed
         unsigned page = 0;          // the last page it was counted in
         Xapian::termcount wdf = 0;  // its count in that page
+        bool formNoted = false;     // in m_newForms once
     };
     bool plainWord(const char *begin, const char *end, Known *&known);
     void addRun(const char *begin, const char *end, Xapian::termcount weight);
     void addGenerated(const std::string &run, Xapian::termcount weight);
+    void noteForm(const std::string &stem, const std::string &exact);
     // The generator's words of a run that is no plain word, in order, with their stem terms
     // (empty where the generator gives the word none).
     void generatedWords(const std::string &run, const std::function<void(const std::string &word, std::string stem)> &word);
@@ -78,6 +87,8 @@ private:
     Xapian::Document m_doc;
     std::unordered_map<std::string, Known> m_known;
     std::vector<Known *> m_used; // in this page
+    StemForms m_newForms;
+    std::unordered_set<std::string> m_formsNoted; // of words the generator split: "stem\0word"
     unsigned m_page = 0;
     std::string m_word;
     std::string m_folded;

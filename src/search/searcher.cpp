@@ -120,9 +120,17 @@ SearchResults Searcher::run(const QString &text, const CourseCatalog &catalog, i
     results.queryWords = splitWords(text);
     if (results.queryWords.isEmpty() || limit <= 0)
         return results;
-    const SearchQuery query = SearchQuery::parse(text, m_terms);
+    const bool opened = open();
+    const SearchQuery query = SearchQuery::parse(text, m_terms, [&](const std::string &stem) {
+        std::vector<std::string> forms;
+        if (opened) {
+            for (auto it = m_db->synonyms_begin(stem); it != m_db->synonyms_end(stem); ++it)
+                forms.push_back(*it);
+        }
+        return forms;
+    });
     results.onlyCommonWords = query.onlyCommon;
-    if (query.all.empty() || !open())
+    if (query.all.empty() || !opened)
         return results;
 
     const auto matches = [&](const std::string &word) { return query.wants(word, m_terms); };

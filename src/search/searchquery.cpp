@@ -26,7 +26,7 @@ bool isQuote(QChar c)
 
 } // namespace
 
-SearchQuery SearchQuery::parse(const QString &text, PageTerms &terms)
+SearchQuery SearchQuery::parse(const QString &text, PageTerms &terms, const FormsOf &formsOf)
 {
     SearchQuery out;
     std::vector<Xapian::Query> wanted;
@@ -53,18 +53,19 @@ SearchQuery SearchQuery::parse(const QString &text, PageTerms &terms)
         return std::all_of(words.begin(), words.end(), [](const PageTerms::Word &w) { return w.common; });
     };
     const auto wordOf = [&](const PageTerms::Word &w, bool mark) {
+        const std::vector<std::string> forms = w.stem.empty() ? std::vector<std::string>() : formsOf(w.stem);
         if (mark) {
             out.exactTerms.insert(w.exact);
             out.wordTerms.insert(w.exact);
-            if (!w.stem.empty()) {
+            out.wordTerms.insert(forms.begin(), forms.end());
+            if (!w.stem.empty())
                 out.stemTerms.insert(w.stem);
-                out.wordTerms.insert(w.stem);
-            }
         }
-        if (w.stem.empty())
+        if (forms.empty())
             return Xapian::Query(w.exact);
-        // The form as typed counts a little extra: less than a title does.
-        return Xapian::Query(Xapian::Query::OP_OR, Xapian::Query(w.stem),
+        // Every form counts as one word; the form as typed counts a little extra: less than a
+        // title does.
+        return Xapian::Query(Xapian::Query::OP_OR, Xapian::Query(Xapian::Query::OP_SYNONYM, forms.begin(), forms.end()),
                              Xapian::Query(Xapian::Query::OP_SCALE_WEIGHT, Xapian::Query(w.exact), kExactBonus));
     };
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ struct SearchQuery {
     std::set<std::string> exactTerms;
     std::set<std::string> stemTerms;
 
-    static SearchQuery parse(const QString &text, PageTerms &terms);
+    // `formsOf` gives the words of the index that share a stem term (the index's stem forms).
+    using FormsOf = std::function<std::vector<std::string>(const std::string &stem)>;
+    static SearchQuery parse(const QString &text, PageTerms &terms, const FormsOf &formsOf);
     // Whether a word of a page (in lower case, as written) is one the reader asked for.
     bool wants(const std::string &lowerWord, PageTerms &terms) const;
 };

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -178,16 +179,22 @@ void SearchIndexTest::termsAsXapianMakesThem()
 {
     QFETCH(QString, text);
     const QByteArray utf8 = text.toUtf8();
-    // Each term with its count; words folded, names (which the generator does not make) left out.
+    // Each word with its count, folded; names (which the generator does not make) and stems (which
+    // the index keeps apart) left out.
     const auto terms = [](const Xapian::Document &doc) {
         QMap<QString, QString> out;
         for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t) {
-            QString name = QString::fromStdString(*t);
-            if (name.startsWith(QLatin1Char(PageTerms::kNamePrefix)))
-                continue;
-            if (!name.startsWith(QLatin1Char(PageTerms::kStemPrefix)))
-                name = foldAccents(name);
-            out[name] += u':' + QString::number(t.get_wdf());
+            const QString name = QString::fromStdString(*t);
+            if (!name.startsWith(QLatin1Char(PageTerms::kNamePrefix)) && !name.startsWith(QLatin1Char(PageTerms::kStemPrefix)))
+                out[foldAccents(name)] += u':' + QString::number(t.get_wdf());
+        }
+        return out;
+    };
+    const auto stems = [](const Xapian::Document &doc) {
+        QSet<QString> out;
+        for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t) {
+            if ((*t).front() == PageTerms::kStemPrefix)
+                out.insert(QString::fromStdString(*t));
         }
         return out;
     };
@@ -218,6 +225,15 @@ void SearchIndexTest::termsAsXapianMakesThem()
         pageTerms.add(std::string_view(utf8.constData(), size_t(utf8.size())), 3);
         pageTerms.end();
         QCOMPARE(terms(doc), terms(expected));
+        // The stems, each with words of the page; told once.
+        QSet<QString> formStems;
+        for (const auto &[stem, word] : pageTerms.formsTaken()) {
+            formStems.insert(QString::fromStdString(stem));
+            auto found = doc.termlist_begin();
+            found.skip_to(word);
+            QVERIFY(found != doc.termlist_end() && *found == word);
+        }
+        QCOMPARE(formStems, page == 0 ? stems(expected) : QSet<QString>());
         // The words a phrase is looked for in are the same, in the generator's order.
         QStringList words;
         pageTerms.forEachWord(std::string_view(utf8.constData(), size_t(utf8.size())),
