@@ -2,7 +2,7 @@
 // every part must be those Xapian's TermGenerator makes of the same text with the index's stemmer
 // and its words folded afterwards, with the same counts (the quick path for plain words may not
 // change what is indexed); the words given one by one for phrases must be the generator's words in
-// the order of its positions; and the UTF-8 fold must agree with the fold of the same text as a
+// the order of its positions, with each pair of neighbours in the page's pair filter; and the UTF-8 fold must agree with the fold of the same text as a
 // QString.
 
 #include "pageterms.h"
@@ -106,6 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 words.push_back(exact);
         });
         CHECK(words == wordsInOrder(theirs));
+        // The page's pair filter holds every pair of neighbouring words.
+        for (size_t i = 1; i < words.size(); ++i)
+            CHECK(PairFilter::mayHold(pageTerms.pairFilter(),
+                                      PairFilter::pairHash(PairFilter::wordHash(words[i - 1]), PairFilter::wordHash(words[i]))));
 
         std::string folded;
         appendFoldedUtf8(view, folded);

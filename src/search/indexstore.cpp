@@ -118,6 +118,7 @@ PageDocument DocumentMaker::make(const CatalogPage &page, const PageTextUtf8 &te
     m_terms.end();
     doc.add_value(layout::kPathSlot, utf8(page.path));
     doc.add_value(layout::kStampSlot, page.stamp().toStdString());
+    doc.add_value(layout::kPairsSlot, m_terms.pairFilter());
     return {doc, m_terms.formsTaken()};
 }
 

@@ -26,9 +26,11 @@ struct PageDocument {
 namespace layout {
 inline constexpr Xapian::valueno kPathSlot = 0;   // the page's real path (UTF-8)
 inline constexpr Xapian::valueno kStampSlot = 1;  // CatalogPage::stamp() when it was indexed
+inline constexpr Xapian::valueno kPairsSlot = 2;  // the PairFilter of its neighbouring words
 inline constexpr char kFormatKey[] = "tavenor.search.format";
-// Words without positions; each stem's forms in the synonym table, under the stem term.
-inline constexpr char kFormat[] = "tavenor-search 4";
+// Words without positions; each stem's forms in the synonym table, under the stem term; each
+// page's pairs of neighbouring words as a filter.
+inline constexpr char kFormat[] = "tavenor-search 5";
 inline constexpr char kCourseKey[] = "tavenor.search.course";
 inline constexpr char kCompleteKey[] = "tavenor.search.complete"; // "1" once an update ended
 // Within-document weights: a word in a title counts as this many words of body text.

@@ -159,6 +159,7 @@ void PageTerms::begin(Xapian::Document &doc)
 {
     m_doc = doc;
     m_used.clear();
+    m_pairs.clear();
     if (m_known.size() >= kMaxKnownWords)
         m_known.clear();
     if (m_formsNoted.size() >= kMaxKnownWords)
@@ -168,6 +169,7 @@ void PageTerms::begin(Xapian::Document &doc)
 
 void PageTerms::add(std::string_view utf8, Xapian::termcount weight)
 {
+    m_partHasWord = false; // a phrase never runs from one part into the next
     // Runs of anything but white space: the generator never joins words across white space.
     forEachRun(utf8, [&](const char *begin, const char *end) { addRun(begin, end, weight); });
 }
@@ -207,6 +209,8 @@ bool PageTerms::plainWord(const char *begin, const char *end, Known *&known)
     auto found = m_known.find(m_word);
     if (found == m_known.end())
         found = m_known.emplace(m_word, Known{foldedUtf8(m_word), stemTerm(m_word), commonWords()(m_word)}).first;
+    if (found->second.hash == 0)
+        found->second.hash = PairFilter::wordHash(found->second.exact);
     known = &found->second;
     return true;
 }
@@ -220,6 +224,7 @@ void PageTerms::addRun(const char *begin, const char *end, Xapian::termcount wei
     }
     if (!known || known->common)
         return;
+    notePair(known->hash);
     if (!known->formNoted) {
         known->formNoted = true;
         if (!known->stem.empty())
@@ -239,12 +244,21 @@ void PageTerms::addGenerated(const std::string &run, Xapian::termcount weight)
     // The generator's words are in lower case, not folded: they are folded on the way over.
     generatedWords(run, [&](const std::string &lower, const std::string &stem) {
         const std::string exact = foldedUtf8(lower);
+        notePair(PairFilter::wordHash(exact));
         m_doc.add_term(exact, weight);
         if (!stem.empty())
             noteForm(stem, exact);
     });
     for (const std::string &name : nameTerms(run))
         m_doc.add_term(name, weight);
+}
+
+void PageTerms::notePair(std::uint64_t wordHash)
+{
+    if (m_partHasWord)
+        m_pairs.add(PairFilter::pairHash(m_lastWord, wordHash));
+    m_lastWord = wordHash;
+    m_partHasWord = true;
 }
 
 void PageTerms::noteForm(const std::string &stem, const std::string &exact)
@@ -257,6 +271,8 @@ void PageTerms::end()
 {
     for (const Known *known : m_used)
         m_doc.add_term(known->exact, known->wdf);
+    m_pairFilter = m_pairs.bytes();
+    m_pairs.clear();
     m_used.clear();
     // Let go of the document: Xapian's handles count their users without atomics, and the
     // document goes on to another thread.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "pairfilter.h"
+
 #include <xapian.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,6 +42,8 @@ public:
     void add(std::string_view utf8, Xapian::termcount weight);
     // Puts the counted words into the document given to begin().
     void end();
+    // The filter of the page's pairs of neighbouring words (PairFilter), made by end().
+    const std::string &pairFilter() const { return m_pairFilter; }
     // The (stem term, word) pairs met while indexing for the first time since the last call.
     using StemForms = std::vector<std::pair<std::string, std::string>>;
     StemForms formsTaken() { return std::exchange(m_newForms, {}); }
@@ -73,11 +78,13 @@ private:
         unsigned page = 0;          // the last page it was counted in
         Xapian::termcount wdf = 0;  // its count in that page
         bool formNoted = false;     // in m_newForms once
+        std::uint64_t hash = 0;     // PairFilter::wordHash(exact)
     };
     bool plainWord(const char *begin, const char *end, Known *&known);
     void addRun(const char *begin, const char *end, Xapian::termcount weight);
     void addGenerated(const std::string &run, Xapian::termcount weight);
     void noteForm(const std::string &stem, const std::string &exact);
+    void notePair(std::uint64_t wordHash);
     // The generator's words of a run that is no plain word, in order, with their stem terms
     // (empty where the generator gives the word none).
     void generatedWords(const std::string &run, const std::function<void(const std::string &word, std::string stem)> &word);
@@ -88,6 +95,10 @@ private:
     std::unordered_map<std::string, Known> m_known;
     std::vector<Known *> m_used; // in this page
     StemForms m_newForms;
+    PairFilter m_pairs;
+    std::string m_pairFilter;
+    std::uint64_t m_lastWord = 0; // the hash of the part's last word
+    bool m_partHasWord = false;
     std::unordered_set<std::string> m_formsNoted; // of words the generator split: "stem\0word"
     unsigned m_page = 0;
     std::string m_word;

@@ -1,6 +1,7 @@
 #include "phrasecheck.h"
 
 #include "coursecatalog.h"
+#include "pairfilter.h"
 #include "pageterms.h"
 #include "pagetext.h"
 
@@ -23,8 +24,21 @@ PhraseCheck::PhraseCheck(std::vector<std::vector<std::string>> phrases)
                 ++k;
             p.fallback[i] = k;
         }
+        for (size_t i = 1; i < p.words.size(); ++i)
+            p.pairs.push_back(PairFilter::pairHash(PairFilter::wordHash(p.words[i - 1]), PairFilter::wordHash(p.words[i])));
         m_phrases.push_back(std::move(p));
     }
+}
+
+bool PhraseCheck::mayHoldAll(std::string_view filter) const
+{
+    for (const Phrase &p : m_phrases) {
+        for (std::uint64_t pair : p.pairs) {
+            if (!PairFilter::mayHold(filter, pair))
+                return false;
+        }
+    }
+    return true;
 }
 
 int PhraseCheck::phrasesIn(const std::vector<std::string_view> &parts, PageTerms &terms)

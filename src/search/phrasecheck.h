@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +29,14 @@ public:
     int phrasesIn(const std::vector<std::string_view> &parts, PageTerms &terms);
 
     int count() const { return int(m_phrases.size()); }
+    // Whether a page whose pair filter (PairFilter) is `filter` may hold every phrase.
+    bool mayHoldAll(std::string_view filter) const;
 
 private:
     struct Phrase {
         std::vector<std::string> words;
         std::vector<size_t> fallback; // where a partial match goes on after a mismatch
+        std::vector<std::uint64_t> pairs; // PairFilter hashes of its neighbouring words
         size_t matched = 0;
         bool found = false;
     };

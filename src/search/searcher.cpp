@@ -40,6 +40,22 @@ constexpr qint64 kPhrasePageBytes = 1024 * 1024;
 constexpr int kMaxPhrasePages = 400;
 constexpr qint64 kMaxPhraseBytes = 8 * 1024 * 1024;
 
+// Leaves out, during the match, the pages whose pair filters rule out a phrase.
+class PhraseDecider final : public Xapian::MatchDecider {
+public:
+    explicit PhraseDecider(const PhraseCheck &phrases)
+        : m_phrases(phrases)
+    {
+    }
+    bool operator()(const Xapian::Document &doc) const override
+    {
+        return m_phrases.mayHoldAll(doc.get_value(layout::kPairsSlot));
+    }
+
+private:
+    const PhraseCheck &m_phrases;
+};
+
 QStringList splitWords(const QString &text)
 {
     static const QRegularExpression separators(QStringLiteral("[^\\w]+"),
@@ -138,15 +154,17 @@ SearchResults Searcher::run(const QString &text, const CourseCatalog &catalog, i
     int pagesChecked = 0;
     qint64 bytesChecked = 0;
     Xapian::Enquire enquire(*m_db);
+    const PhraseDecider decider(phrases);
     // The candidates of `q`, best first, until `limit` hits. With phrases, a candidate is a hit
-    // when its page holds every phrase (`every`), or one of them or a word outside them; the
-    // candidates are then read on, batch after batch, until enough hold them or the check's
-    // bound is reached.
+    // when its page holds every phrase (`every`: the pages whose pair filters rule one out are
+    // not candidates), or one of them or a word outside them; the candidates are then read on,
+    // batch after batch, until enough hold them or the check's bound is reached.
     const auto collect = [&](const Xapian::Query &q, bool every) {
         enquire.set_query(q);
+        const Xapian::MatchDecider *filter = every && phrases.count() > 0 ? &decider : nullptr;
         const Xapian::doccount batch = Xapian::doccount(limit) + kSpare;
         for (Xapian::doccount first = 0;; first += batch) {
-            const Xapian::MSet mset = enquire.get_mset(first, batch);
+            const Xapian::MSet mset = enquire.get_mset(first, batch, 0, nullptr, filter);
             for (auto it = mset.begin(); it != mset.end(); ++it) {
                 if (results.hits.size() >= limit)
                     return;

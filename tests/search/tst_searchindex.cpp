@@ -67,6 +67,8 @@ private Q_SLOTS:
     void foldUtf8AsFold();
     void termsAsXapianMakesThem_data();
     void termsAsXapianMakesThem();
+    void pairFilter_data();
+    void pairFilter();
     void wordsFound_data();
     void wordsFound();
     void titleRankedOverBody_data();
@@ -242,7 +244,44 @@ void SearchIndexTest::termsAsXapianMakesThem()
                                       words.append(QString::fromStdString(exact));
                               });
         QCOMPARE(words, inOrder(expected));
+        // Every pair of neighbours is in the page's pair filter.
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            const auto hash = [](const QString &w) { return PairFilter::wordHash(w.toStdString()); };
+            QVERIFY(PairFilter::mayHold(pageTerms.pairFilter(), PairFilter::pairHash(hash(words[i - 1]), hash(words[i]))));
+        }
     }
+}
+
+void SearchIndexTest::pairFilter_data()
+{
+    QTest::addColumn<int>("pairs");
+    QTest::newRow("none") << 0;
+    QTest::newRow("a short page") << 150;
+    QTest::newRow("a long page") << 40000;
+    QTest::newRow("a huge page: the filter is full") << 200000;
+}
+
+void SearchIndexTest::pairFilter()
+{
+    QFETCH(int, pairs);
+    const auto pairOf = [](int first, int second) {
+        return PairFilter::pairHash(PairFilter::wordHash(std::to_string(first)), PairFilter::wordHash(std::to_string(second)));
+    };
+    PairFilter filter;
+    for (int i = 0; i < pairs; ++i)
+        filter.add(pairOf(i, i + 1));
+    const std::string bytes = filter.bytes();
+    QVERIFY(bytes.size() >= 8 && bytes.size() <= 64 * 1024);
+    for (int i = 0; i < pairs; ++i)
+        QVERIFY(PairFilter::mayHold(bytes, pairOf(i, i + 1)));
+    // Pairs it does not hold, the same words the other way round among them: seldom a yes, but
+    // past its largest size a filter says yes more often.
+    int yes = 0;
+    const int tries = 20000;
+    for (int i = 0; i < tries; ++i)
+        yes += PairFilter::mayHold(bytes, pairOf(i + 1, i)) ? 1 : 0;
+    QVERIFY2(yes < tries * (pairs > 100000 ? 0.4 : 0.03), qPrintable(QString::number(yes)));
+    QVERIFY(PairFilter::mayHold(std::string(), pairOf(1, 2))); // no filter: the text decides
 }
 
 void SearchIndexTest::wordsFound_data()
