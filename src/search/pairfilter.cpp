@@ -11,13 +11,13 @@ constexpr int kProbes = 3;
 constexpr size_t kMinBytes = 8;
 constexpr size_t kMaxBytes = 64 * 1024;
 
-// The bit of probe `i` in a filter of `bits` bits (a power of two): two halves of the hash
-// make the probes (Kirsch and Mitzenmacher).
+// The bit of probe `i` in a filter of `bits` bits: two halves of the hash make the probes
+// (Kirsch and Mitzenmacher), each scaled to the filter by a multiplication.
 size_t probe(std::uint64_t pair, int i, size_t bits)
 {
     const auto h1 = std::uint32_t(pair);
     const auto h2 = std::uint32_t(pair >> 32) | 1u;
-    return size_t(h1 + std::uint32_t(i) * h2) & (bits - 1);
+    return size_t((std::uint64_t(std::uint32_t(h1 + std::uint32_t(i) * h2)) * bits) >> 32);
 }
 
 } // namespace
@@ -45,9 +45,7 @@ std::string PairFilter::bytes()
 {
     std::sort(m_pairs.begin(), m_pairs.end());
     m_pairs.erase(std::unique(m_pairs.begin(), m_pairs.end()), m_pairs.end());
-    size_t size = kMinBytes;
-    while (size < kMaxBytes && size * 8 < m_pairs.size() * kBitsPerPair)
-        size *= 2;
+    const size_t size = std::clamp((m_pairs.size() * kBitsPerPair + 7) / 8, kMinBytes, kMaxBytes);
     std::string out(size, '\0');
     const size_t bits = size * 8;
     for (std::uint64_t pair : m_pairs) {
@@ -61,10 +59,9 @@ std::string PairFilter::bytes()
 
 bool PairFilter::mayHold(std::string_view filter, std::uint64_t pair)
 {
-    const size_t size = filter.size();
-    if (size == 0 || (size & (size - 1)) != 0)
-        return true; // unknown (or not a filter of ours): the text decides
-    const size_t bits = size * 8;
+    if (filter.empty())
+        return true; // unknown: the text decides
+    const size_t bits = filter.size() * 8;
     for (int i = 0; i < kProbes; ++i) {
         const size_t bit = probe(pair, i, bits);
         if (!(static_cast<unsigned char>(filter[bit / 8]) & (1u << (bit % 8))))
