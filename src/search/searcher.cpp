@@ -33,9 +33,9 @@ QString fromUtf8(const std::string &s)
 constexpr Xapian::doccount kSpare = 32;
 // Snippets are taken from the beginning of a page: a huge page costs no more than this.
 constexpr qint64 kSnippetPageBytes = 512 * 1024;
-// A phrase is looked for in the pages that hold its words, best ranked first, each read from
-// its beginning. The reading stops after this many pages or bytes, and the results say so: a
-// phrase of common words must not keep the reader waiting.
+// A phrase is looked for in the pages that hold its words and whose pair filters let it through,
+// best ranked first, each read from its beginning. The reading stops after this many pages or
+// bytes, and the results say so: a phrase must not keep the reader waiting.
 constexpr qint64 kPhrasePageBytes = 1024 * 1024;
 constexpr int kMaxPhrasePages = 400;
 constexpr qint64 kMaxPhraseBytes = 8 * 1024 * 1024;
