@@ -187,7 +187,7 @@ SearchResults Searcher::run(const QString &text, const CourseCatalog &catalog, i
                     hit.words = results.queryWords;
                 results.hits.append(std::move(hit));
             }
-            if (phrases.count() == 0 || mset.size() < batch)
+            if (phrases.count() == 0 || mset.size() < batch || results.hits.size() >= limit)
                 return;
         }
     };
