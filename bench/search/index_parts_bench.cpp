@@ -87,7 +87,7 @@ int main(int argc, char **argv)
 
     t.restart();
     DocumentMaker maker;
-    std::vector<Xapian::Document> docs;
+    std::vector<PageDocument> docs;
     docs.reserve(all.size());
     for (size_t i = 0; i < all.size(); ++i)
         docs.push_back(maker.make(all[i], texts[i]));

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <cstdio>
 #include <vector>
@@ -79,6 +80,14 @@ double threadSeconds(const QByteArray &name)
             seconds += (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
     }
     return seconds;
+}
+
+// Processor time of the calling thread, in milliseconds.
+double threadMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 double loadAverage()
@@ -216,21 +225,30 @@ int main(int argc, char **argv)
         QStringLiteral("órbita de los planetas"), QStringLiteral("supernova enana blanca"),
         QStringLiteral("calotercani"), QStringLiteral("zanahoria"), QStringLiteral("de la"),
         QStringLiteral("quásar inexistente"), QStringLiteral("sol tierra luna"),
+        // Phrases: one the pages often hold, one they seldom hold, and one of frequent words that
+        // hardly any page holds in that order (the check reads candidates up to its bound).
+        QStringLiteral("\"planeta de la estrella\""), QStringLiteral("\"enana blanca\""),
+        QStringLiteral("\"galaxia sistema planeta\""),
     };
     std::printf("queries over %d pages, to the first ten results (30 runs each):\n", pages);
     for (const QString &q : queries) {
         std::vector<double> ms;
-        int hits = 0;
+        std::vector<double> cpu;
+        SearchResults results;
         for (int run = 0; run < 30; ++run) {
             QElapsedTimer t;
             t.start();
-            hits = int(search.search(q, 10).hits.size());
+            const double cpuBefore = threadMs();
+            results = search.search(q, 10);
+            cpu.push_back(threadMs() - cpuBefore);
             ms.push_back(t.nsecsElapsed() / 1e6);
         }
         const double first = ms.front();
         std::sort(ms.begin(), ms.end());
-        std::printf("  %-28s first run %6.2f ms, median %6.2f ms, max %6.2f ms, %d hits\n",
-                    q.toUtf8().constData(), first, ms[ms.size() / 2], ms.back(), hits);
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("  %-28s first run %6.2f ms, median %6.2f ms (processor %6.2f ms), max %6.2f ms, %d hits%s\n",
+                    q.toUtf8().constData(), first, ms[ms.size() / 2], cpu[cpu.size() / 2], ms.back(),
+                    int(results.hits.size()), results.phrasesCut ? " (phrase check cut at its bound)" : "");
     }
     return 0;
 }

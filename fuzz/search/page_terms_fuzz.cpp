@@ -1,8 +1,9 @@
 // A course page's bytes through the parser's text extraction and the index terms. The terms of
 // every part must be those Xapian's TermGenerator makes of the same text with the index's stemmer
-// and its words folded afterwards, with the same counts and positions (the quick path for plain
-// words may not change what is indexed), and the UTF-8 fold must agree with the fold of the same
-// text as a QString.
+// and its words folded afterwards, with the same counts (the quick path for plain words may not
+// change what is indexed); the words given one by one for phrases must be the generator's words in
+// the order of its positions, with each pair of neighbours in the page's pair filter; and the UTF-8 fold must agree with the fold of the same text as a
+// QString.
 
 #include "pageterms.h"
 #include "pagetext.h"
@@ -25,29 +26,35 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 namespace {
 
-struct Term {
-    Xapian::termcount wdf = 0;
-    std::set<Xapian::termpos> positions;
-    bool operator==(const Term &) const = default;
-};
-
-// The document's terms, words folded (names, which the generator does not make, left out).
-std::map<std::string, Term> terms(const Xapian::Document &doc)
+// The document's words with their counts, folded (names, which the generator does not make, and
+// stems, which the index keeps apart, left out).
+std::map<std::string, Xapian::termcount> terms(const Xapian::Document &doc)
 {
-    std::map<std::string, Term> out;
+    std::map<std::string, Xapian::termcount> out;
     for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t) {
-        std::string name = *t;
-        if (name.front() == PageTerms::kNamePrefix)
+        if ((*t).front() == PageTerms::kNamePrefix || (*t).front() == PageTerms::kStemPrefix)
             continue;
-        if (name.front() != PageTerms::kStemPrefix) {
-            name.clear();
-            appendFoldedUtf8(*t, name);
-        }
-        Term &term = out[name];
-        term.wdf += t.get_wdf();
-        for (auto p = t.positionlist_begin(); p != t.positionlist_end(); ++p)
-            term.positions.insert(*p);
+        std::string name;
+        appendFoldedUtf8(*t, name);
+        out[name] += t.get_wdf();
     }
+    return out;
+}
+
+// The generator's words (folded) in the order of their positions.
+std::vector<std::string> wordsInOrder(const Xapian::Document &doc)
+{
+    std::map<Xapian::termpos, std::string> at;
+    for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t) {
+        for (auto p = t.positionlist_begin(); p != t.positionlist_end(); ++p) {
+            std::string word;
+            appendFoldedUtf8(*t, word);
+            at[*p] = word;
+        }
+    }
+    std::vector<std::string> out;
+    for (auto &[pos, word] : at)
+        out.push_back(std::move(word));
     return out;
 }
 
@@ -82,6 +89,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         generator.set_termpos(0);
         generator.index_text(std::string(view), 2);
         CHECK(terms(mine) == terms(theirs));
+        // Every stem is told with its words (once: the maker lives across inputs).
+        static std::set<std::string> stemsTold;
+        for (const auto &[stem, word] : pageTerms.formsTaken()) {
+            stemsTold.insert(stem);
+            auto found = mine.termlist_begin();
+            found.skip_to(word);
+            CHECK(found != mine.termlist_end() && *found == word);
+        }
+        for (auto t = theirs.termlist_begin(); t != theirs.termlist_end(); ++t)
+            CHECK((*t).front() != PageTerms::kStemPrefix || stemsTold.count(*t));
+
+        std::vector<std::string> words;
+        pageTerms.forEachWord(view, [&](const std::string &exact, bool common) {
+            if (!common)
+                words.push_back(exact);
+        });
+        CHECK(words == wordsInOrder(theirs));
+        // The page's pair filter holds every pair of neighbouring words.
+        for (size_t i = 1; i < words.size(); ++i)
+            CHECK(PairFilter::mayHold(pageTerms.pairFilter(),
+                                      PairFilter::pairHash(PairFilter::wordHash(words[i - 1]), PairFilter::wordHash(words[i]))));
 
         std::string folded;
         appendFoldedUtf8(view, folded);

@@ -25,6 +25,7 @@ struct SearchResults {
     QStringList queryWords;      // the words the reader typed
     bool partial = false;        // the index was still being built
     bool onlyCommonWords = false; // nothing was searched: the words are too common
+    bool phrasesCut = false;     // the pages were checked for a phrase up to a bound: there may be more
 };
 
 // Search across one course: its index in the user's cache folder, kept up to date in a worker

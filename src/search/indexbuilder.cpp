@@ -115,7 +115,7 @@ bool IndexBuilder::run(const CourseSnapshot &course)
     // the others wait for.
     struct Made {
         const Todo *item;
-        std::optional<Xapian::Document> doc; // empty: the page could not be read
+        std::optional<PageDocument> doc; // empty: the page could not be read
     };
     std::mutex mutex;
     std::condition_variable ready;

@@ -15,6 +15,8 @@ namespace {
 // The index is a cache: a crash can leave it damaged, and a damaged index is rebuilt. So no
 // fsync at each commit, which would cost more than the indexing itself.
 constexpr int kWriteFlags = Xapian::DB_NO_SYNC;
+// Stem forms written in this session, remembered so that each is written once.
+constexpr size_t kMaxFormsNoted = 500000;
 
 std::string utf8(const QString &s)
 {
@@ -102,7 +104,7 @@ QHash<QString, IndexStore::Record> IndexStore::records(std::vector<Xapian::docid
     return out;
 }
 
-Xapian::Document DocumentMaker::make(const CatalogPage &page, const PageTextUtf8 &text)
+PageDocument DocumentMaker::make(const CatalogPage &page, const PageTextUtf8 &text)
 {
     Xapian::Document doc;
     m_terms.begin(doc);
@@ -116,15 +118,23 @@ Xapian::Document DocumentMaker::make(const CatalogPage &page, const PageTextUtf8
     m_terms.end();
     doc.add_value(layout::kPathSlot, utf8(page.path));
     doc.add_value(layout::kStampSlot, page.stamp().toStdString());
-    return doc;
+    doc.add_value(layout::kPairsSlot, m_terms.pairFilter());
+    return {doc, m_terms.formsTaken()};
 }
 
-void IndexStore::put(const Xapian::Document &doc, Xapian::docid replace)
+void IndexStore::put(const PageDocument &page, Xapian::docid replace)
 {
     if (replace)
-        m_db.replace_document(replace, doc);
+        m_db.replace_document(replace, page.doc);
     else
-        m_db.add_document(doc);
+        m_db.add_document(page.doc);
+    // A form stays listed when its pages go: it then finds nothing, and the next rebuild drops it.
+    for (const auto &[stem, word] : page.forms) {
+        if (m_formsNoted.size() >= kMaxFormsNoted)
+            m_formsNoted.clear();
+        if (m_formsNoted.insert(stem + '\0' + word).second)
+            m_db.add_synonym(stem, word);
+    }
 }
 
 void IndexStore::remove(Xapian::docid id)

@@ -8,17 +8,29 @@
 
 #include <xapian.h>
 
+#include <string>
+#include <unordered_set>
+
 namespace tavenor::search {
 
 struct CatalogPage;
 struct PageTextUtf8;
 
+// A page's index document, and the stem forms first met in it (PageTerms::formsTaken()).
+struct PageDocument {
+    Xapian::Document doc;
+    PageTerms::StemForms forms;
+};
+
 // The layout of a course index, shared by the writer and the readers.
 namespace layout {
 inline constexpr Xapian::valueno kPathSlot = 0;   // the page's real path (UTF-8)
 inline constexpr Xapian::valueno kStampSlot = 1;  // CatalogPage::stamp() when it was indexed
+inline constexpr Xapian::valueno kPairsSlot = 2;  // the PairFilter of its neighbouring words
 inline constexpr char kFormatKey[] = "tavenor.search.format";
-inline constexpr char kFormat[] = "tavenor-search 2"; // words with positions, stems apart
+// Words without positions; each stem's forms in the synonym table, under the stem term; each
+// page's pairs of neighbouring words as a filter.
+inline constexpr char kFormat[] = "tavenor-search 5";
 inline constexpr char kCourseKey[] = "tavenor.search.course";
 inline constexpr char kCompleteKey[] = "tavenor.search.complete"; // "1" once an update ended
 // Within-document weights: a word in a title counts as this many words of body text.
@@ -43,8 +55,9 @@ public:
     // none) are listed in `extra` so they can be removed.
     QHash<QString, Record> records(std::vector<Xapian::docid> *extra = nullptr) const;
 
-    // Adds a page's document (DocumentMaker), or replaces document `replace` by it.
-    void put(const Xapian::Document &doc, Xapian::docid replace = 0);
+    // Adds a page's document (DocumentMaker), or replaces document `replace` by it, and notes
+    // the forms of its stems.
+    void put(const PageDocument &page, Xapian::docid replace = 0);
     void remove(Xapian::docid id);
     void commit();
     void setComplete(bool complete);
@@ -61,6 +74,7 @@ private:
 
     Xapian::WritableDatabase m_db;
     bool m_fresh = false;
+    std::unordered_set<std::string> m_formsNoted; // "stem\0word", in this session
 };
 
 // Makes the index document of a page: its words (titles and headings weighted above the body),
@@ -68,7 +82,7 @@ private:
 // file when it is shown, so the index stays small and quick to write. One maker per thread.
 class DocumentMaker {
 public:
-    Xapian::Document make(const CatalogPage &page, const PageTextUtf8 &text);
+    PageDocument make(const CatalogPage &page, const PageTextUtf8 &text);
 
 private:
     PageTerms m_terms;

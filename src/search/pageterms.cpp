@@ -16,8 +16,6 @@ namespace {
 constexpr size_t kMaxWordBytes = 64;
 // Words remembered with their terms; a course of endless distinct words starts again.
 constexpr size_t kMaxKnownWords = 200000;
-// The positions left free between the parts of a page (outline texts, title, headings, body).
-constexpr Xapian::termpos kPartGap = 8;
 
 bool isSpace(char c)
 {
@@ -161,18 +159,17 @@ void PageTerms::begin(Xapian::Document &doc)
 {
     m_doc = doc;
     m_used.clear();
+    m_pairs.clear();
     if (m_known.size() >= kMaxKnownWords)
         m_known.clear();
+    if (m_formsNoted.size() >= kMaxKnownWords)
+        m_formsNoted.clear();
     ++m_page;
-    m_pos = 0;
-    m_firstPart = true;
 }
 
 void PageTerms::add(std::string_view utf8, Xapian::termcount weight)
 {
-    if (!m_firstPart)
-        m_pos += kPartGap;
-    m_firstPart = false;
+    m_partHasWord = false; // a phrase never runs from one part into the next
     // Runs of anything but white space: the generator never joins words across white space.
     forEachRun(utf8, [&](const char *begin, const char *end) { addRun(begin, end, weight); });
 }
@@ -212,6 +209,8 @@ bool PageTerms::plainWord(const char *begin, const char *end, Known *&known)
     auto found = m_known.find(m_word);
     if (found == m_known.end())
         found = m_known.emplace(m_word, Known{foldedUtf8(m_word), stemTerm(m_word), commonWords()(m_word)}).first;
+    if (found->second.hash == 0)
+        found->second.hash = PairFilter::wordHash(found->second.exact);
     known = &found->second;
     return true;
 }
@@ -225,9 +224,13 @@ void PageTerms::addRun(const char *begin, const char *end, Xapian::termcount wei
     }
     if (!known || known->common)
         return;
-    m_doc.add_posting(known->exact, ++m_pos, weight);
-    if (known->stem.empty())
-        return;
+    notePair(known->hash);
+    if (!known->formNoted) {
+        known->formNoted = true;
+        if (!known->stem.empty())
+            m_newForms.emplace_back(known->stem, known->exact);
+    }
+    // Counted here and added once at the end: adding a term looks it up in the document.
     if (known->page != m_page) {
         known->page = m_page;
         known->wdf = 0;
@@ -239,31 +242,37 @@ void PageTerms::addRun(const char *begin, const char *end, Xapian::termcount wei
 void PageTerms::addGenerated(const std::string &run, Xapian::termcount weight)
 {
     // The generator's words are in lower case, not folded: they are folded on the way over.
-    Xapian::Document words;
-    m_generator.set_document(words);
-    m_generator.set_termpos(m_pos);
-    m_generator.index_text(run, weight);
-    m_pos = m_generator.get_termpos();
-    m_generator.set_document(Xapian::Document());
-    for (auto t = words.termlist_begin(); t != words.termlist_end(); ++t) {
-        const std::string &term = *t;
-        if (term.front() == kStemPrefix) { // folded by the stemmer
-            m_doc.add_term(term, t.get_wdf());
-            continue;
-        }
-        const std::string exact = foldedUtf8(term);
-        for (auto pos = t.positionlist_begin(); pos != t.positionlist_end(); ++pos)
-            m_doc.add_posting(exact, *pos, 0);
-        m_doc.add_term(exact, t.get_wdf());
-    }
+    generatedWords(run, [&](const std::string &lower, const std::string &stem) {
+        const std::string exact = foldedUtf8(lower);
+        notePair(PairFilter::wordHash(exact));
+        m_doc.add_term(exact, weight);
+        if (!stem.empty())
+            noteForm(stem, exact);
+    });
     for (const std::string &name : nameTerms(run))
         m_doc.add_term(name, weight);
+}
+
+void PageTerms::notePair(std::uint64_t wordHash)
+{
+    if (m_partHasWord)
+        m_pairs.add(PairFilter::pairHash(m_lastWord, wordHash));
+    m_lastWord = wordHash;
+    m_partHasWord = true;
+}
+
+void PageTerms::noteForm(const std::string &stem, const std::string &exact)
+{
+    if (m_formsNoted.insert(stem + '\0' + exact).second)
+        m_newForms.emplace_back(stem, exact);
 }
 
 void PageTerms::end()
 {
     for (const Known *known : m_used)
-        m_doc.add_term(known->stem, known->wdf);
+        m_doc.add_term(known->exact, known->wdf);
+    m_pairFilter = m_pairs.bytes();
+    m_pairs.clear();
     m_used.clear();
     // Let go of the document: Xapian's handles count their users without atomics, and the
     // document goes on to another thread.
@@ -274,6 +283,31 @@ std::string PageTerms::stemTerm(const std::string &lower)
 {
     const std::string stem = m_stem(lower);
     return stem.empty() ? std::string() : kStemPrefix + stem;
+}
+
+void PageTerms::generatedWords(const std::string &run,
+                               const std::function<void(const std::string &word, std::string stem)> &word)
+{
+    Xapian::Document words;
+    m_generator.set_document(words);
+    m_generator.set_termpos(0);
+    m_generator.index_text(run);
+    m_generator.set_document(Xapian::Document());
+    std::vector<std::pair<Xapian::termpos, std::string>> inOrder;
+    std::unordered_set<std::string> stems;
+    for (auto t = words.termlist_begin(); t != words.termlist_end(); ++t) {
+        if ((*t).front() == kStemPrefix)
+            stems.insert(*t);
+        for (auto pos = t.positionlist_begin(); pos != t.positionlist_end(); ++pos)
+            inOrder.emplace_back(*pos, *t);
+    }
+    std::sort(inOrder.begin(), inOrder.end());
+    for (const auto &[pos, lower] : inOrder) {
+        std::string stem = stemTerm(lower);
+        if (!stems.count(stem))
+            stem.clear();
+        word(lower, std::move(stem));
+    }
 }
 
 std::vector<PageTerms::Word> PageTerms::words(std::string_view utf8)
@@ -287,28 +321,27 @@ std::vector<PageTerms::Word> PageTerms::words(std::string_view utf8)
                 out.push_back({known->exact, known->stem, known->common});
             return;
         }
-        Xapian::Document words;
-        m_generator.set_document(words);
-        m_generator.set_termpos(0);
-        m_generator.index_text(std::string(run, p));
-        m_generator.set_document(Xapian::Document());
-        std::vector<std::pair<Xapian::termpos, std::string>> inOrder;
-        std::unordered_set<std::string> stems;
-        for (auto t = words.termlist_begin(); t != words.termlist_end(); ++t) {
-            if ((*t).front() == kStemPrefix)
-                stems.insert(*t);
-            for (auto pos = t.positionlist_begin(); pos != t.positionlist_end(); ++pos)
-                inOrder.emplace_back(*pos, *t);
-        }
-        std::sort(inOrder.begin(), inOrder.end());
-        for (const auto &[pos, word] : inOrder) {
-            std::string stem = stemTerm(word);
-            if (!stems.count(stem))
-                stem.clear();
-            out.push_back({foldedUtf8(word), std::move(stem)});
-        }
+        generatedWords(std::string(run, p), [&](const std::string &lower, std::string stem) {
+            out.push_back({foldedUtf8(lower), std::move(stem)});
+        });
     });
     return out;
+}
+
+void PageTerms::forEachWord(std::string_view utf8, const std::function<void(const std::string &exact, bool common)> &word)
+{
+    if (m_known.size() >= kMaxKnownWords)
+        m_known.clear();
+    forEachRun(utf8, [&](const char *run, const char *p) {
+        if (Known *known = nullptr; plainWord(run, p, known)) {
+            if (known)
+                word(known->exact, known->common);
+            return;
+        }
+        generatedWords(std::string(run, p), [&](const std::string &lower, const std::string &) {
+            word(foldedUtf8(lower), false);
+        });
+    });
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "coursecatalog.h"
 #include "indexstore.h"
 #include "pagetext.h"
+#include "phrasecheck.h"
 #include "resultsection.h"
 #include "searchquery.h"
 #include "snippet.h"
@@ -32,6 +33,28 @@ QString fromUtf8(const std::string &s)
 constexpr Xapian::doccount kSpare = 32;
 // Snippets are taken from the beginning of a page: a huge page costs no more than this.
 constexpr qint64 kSnippetPageBytes = 512 * 1024;
+// A phrase is looked for in the pages that hold its words and whose pair filters let it through,
+// best ranked first, each read from its beginning. The reading stops after this many pages or
+// bytes, and the results say so: a phrase must not keep the reader waiting.
+constexpr qint64 kPhrasePageBytes = 1024 * 1024;
+constexpr int kMaxPhrasePages = 400;
+constexpr qint64 kMaxPhraseBytes = 8 * 1024 * 1024;
+
+// Leaves out, during the match, the pages whose pair filters rule out a phrase.
+class PhraseDecider final : public Xapian::MatchDecider {
+public:
+    explicit PhraseDecider(const PhraseCheck &phrases)
+        : m_phrases(phrases)
+    {
+    }
+    bool operator()(const Xapian::Document &doc) const override
+    {
+        return m_phrases.mayHoldAll(doc.get_value(layout::kPairsSlot));
+    }
+
+private:
+    const PhraseCheck &m_phrases;
+};
 
 QStringList splitWords(const QString &text)
 {
@@ -113,45 +136,97 @@ SearchResults Searcher::run(const QString &text, const CourseCatalog &catalog, i
     results.queryWords = splitWords(text);
     if (results.queryWords.isEmpty() || limit <= 0)
         return results;
-    const SearchQuery query = SearchQuery::parse(text, m_terms);
+    const bool opened = open();
+    const SearchQuery query = SearchQuery::parse(text, m_terms, [&](const std::string &stem) {
+        std::vector<std::string> forms;
+        if (opened) {
+            for (auto it = m_db->synonyms_begin(stem); it != m_db->synonyms_end(stem); ++it)
+                forms.push_back(*it);
+        }
+        return forms;
+    });
     results.onlyCommonWords = query.onlyCommon;
-    if (query.all.empty() || !open())
+    if (query.all.empty() || !opened)
         return results;
 
-    Xapian::Enquire enquire(*m_db);
-    enquire.set_query(query.all);
-    Xapian::MSet mset = enquire.get_mset(0, Xapian::doccount(limit) + kSpare);
-    if (mset.empty() && query.all.get_num_subqueries() > 1) {
-        // No page has every word: rank the pages that have some of them.
-        enquire.set_query(query.any);
-        mset = enquire.get_mset(0, Xapian::doccount(limit) + kSpare);
-    }
-
     const auto matches = [&](const std::string &word) { return query.wants(word, m_terms); };
-    for (auto it = mset.begin(); it != mset.end() && results.hits.size() < limit; ++it) {
-        const Xapian::Document doc = it.get_document();
-        const CatalogPage *page = catalog.find(fromUtf8(doc.get_value(layout::kPathSlot)));
-        if (!page || page->entries.isEmpty())
-            continue;
-        // The section and snippet come from the page as it is now.
-        const PageFlow flow = readPageFlow(page->path, kSnippetPageBytes);
-        const ResultSection section = findResultSection(flow, *page, matches);
-        SearchHit hit;
-        hit.entry = section.entry >= 0 ? section.entry : page->entries.first();
-        hit.title = catalog.title(hit.entry);
-        hit.place = catalog.place(hit.entry);
-        Snippet snippet = section.snippet;
-        // A hit in the titles only still tells the page which words to highlight.
-        const Snippet inTitles = makeSnippet(page->outlineText + QLatin1Char(' ') + flow.title, matches);
-        for (const QString &w : inTitles.words) {
-            if (!snippet.words.contains(w, Qt::CaseInsensitive))
-                snippet.words.append(w);
+    PhraseCheck phrases(query.phrases);
+    int pagesChecked = 0;
+    qint64 bytesChecked = 0;
+    Xapian::Enquire enquire(*m_db);
+    const PhraseDecider decider(phrases);
+    // The candidates of `q`, best first, until `limit` hits. With phrases, a candidate is a hit
+    // when its page holds every phrase (`every`: the pages whose pair filters rule one out are
+    // not candidates), or one of them or a word outside them; the candidates are then read on,
+    // batch after batch, until enough hold them or the check's bound is reached.
+    const auto collect = [&](const Xapian::Query &q, bool every) {
+        enquire.set_query(q);
+        const Xapian::MatchDecider *filter = every && phrases.count() > 0 ? &decider : nullptr;
+        const Xapian::doccount batch = Xapian::doccount(limit) + kSpare;
+        for (Xapian::doccount first = 0;; first += batch) {
+            const Xapian::MSet mset = enquire.get_mset(first, batch, 0, nullptr, filter);
+            for (auto it = mset.begin(); it != mset.end(); ++it) {
+                if (results.hits.size() >= limit)
+                    return;
+                const CatalogPage *page = catalog.find(fromUtf8(it.get_document().get_value(layout::kPathSlot)));
+                if (!page || page->entries.isEmpty())
+                    continue;
+                if (phrases.count() > 0 && (every || !matchesWord(enquire, it, query))) {
+                    if (pagesChecked >= kMaxPhrasePages || bytesChecked >= kMaxPhraseBytes) {
+                        results.phrasesCut = true;
+                        return;
+                    }
+                    ++pagesChecked;
+                    bytesChecked += std::min(page->size, kPhrasePageBytes);
+                    const int held = phrases.phrasesIn(*page, m_terms, kPhrasePageBytes);
+                    if (every ? held < phrases.count() : held == 0)
+                        continue;
+                }
+                SearchHit hit = hitFor(*page, catalog, matches);
+                if (hit.words.isEmpty())
+                    hit.words = results.queryWords;
+                results.hits.append(std::move(hit));
+            }
+            if (phrases.count() == 0 || mset.size() < batch || results.hits.size() >= limit)
+                return;
         }
-        hit.snippetHtml = snippet.html;
-        hit.words = snippet.words.isEmpty() ? results.queryWords : snippet.words;
-        results.hits.append(std::move(hit));
-    }
+    };
+    collect(query.all, true);
+    // No page has every word (or phrase): rank the pages that have some of them.
+    if (results.hits.isEmpty() && !results.phrasesCut && query.parts > 1)
+        collect(query.any, false);
     return results;
+}
+
+bool Searcher::matchesWord(const Xapian::Enquire &enquire, const Xapian::MSetIterator &it, const SearchQuery &query)
+{
+    for (auto t = enquire.get_matching_terms_begin(it); t != enquire.get_matching_terms_end(it); ++t) {
+        if (query.wordTerms.count(*t))
+            return true;
+    }
+    return false;
+}
+
+SearchHit Searcher::hitFor(const CatalogPage &page, const CourseCatalog &catalog,
+                           const std::function<bool(const std::string &)> &matches)
+{
+    // The section and snippet come from the page as it is now.
+    const PageFlow flow = readPageFlow(page.path, kSnippetPageBytes);
+    const ResultSection section = findResultSection(flow, page, matches);
+    SearchHit hit;
+    hit.entry = section.entry >= 0 ? section.entry : page.entries.first();
+    hit.title = catalog.title(hit.entry);
+    hit.place = catalog.place(hit.entry);
+    Snippet snippet = section.snippet;
+    // A hit in the titles only still tells the page which words to highlight.
+    const Snippet inTitles = makeSnippet(page.outlineText + QLatin1Char(' ') + flow.title, matches);
+    for (const QString &w : inTitles.words) {
+        if (!snippet.words.contains(w, Qt::CaseInsensitive))
+            snippet.words.append(w);
+    }
+    hit.snippetHtml = snippet.html;
+    hit.words = snippet.words;
+    return hit;
 }
 
 } // namespace tavenor::search

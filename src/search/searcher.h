@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -13,6 +14,8 @@
 namespace tavenor::search {
 
 class CourseCatalog;
+struct CatalogPage;
+struct SearchQuery;
 
 // Answers queries from a course index, reading what the writer has committed so far.
 class Searcher {
@@ -32,6 +35,11 @@ public:
 private:
     bool open();
     SearchResults run(const QString &text, const CourseCatalog &catalog, int limit);
+    // Whether the candidate matched one of the query's words outside its phrases.
+    static bool matchesWord(const Xapian::Enquire &enquire, const Xapian::MSetIterator &it, const SearchQuery &query);
+    // The result for a page: the section of it that holds the words, with a snippet.
+    static SearchHit hitFor(const CatalogPage &page, const CourseCatalog &catalog,
+                            const std::function<bool(const std::string &)> &matches);
 
     QString m_folder;
     std::optional<Xapian::Database> m_db;

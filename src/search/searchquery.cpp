@@ -26,41 +26,46 @@ bool isQuote(QChar c)
 
 } // namespace
 
-SearchQuery SearchQuery::parse(const QString &text, PageTerms &terms)
+SearchQuery SearchQuery::parse(const QString &text, PageTerms &terms, const FormsOf &formsOf)
 {
     SearchQuery out;
     std::vector<Xapian::Query> wanted;
     std::vector<Xapian::Query> unwanted;
     int common = 0;
 
-    // Common words take no position in the index: a phrase is the other words,
-    // one after the other.
-    const auto phraseOf = [&](const std::vector<PageTerms::Word> &words, bool mark) {
+    // Common words are not in the index: a phrase is the other words, one after the other.
+    const auto phraseOf = [&](const std::vector<PageTerms::Word> &words) {
         std::vector<std::string> exact;
         for (const PageTerms::Word &w : words) {
             if (w.common)
                 continue;
             exact.push_back(w.exact);
-            if (mark)
-                out.exactTerms.insert(w.exact);
+            out.exactTerms.insert(w.exact);
         }
-        if (exact.size() == 1)
+        if (exact.size() == 1) {
+            out.wordTerms.insert(exact.front());
             return Xapian::Query(exact.front());
-        return Xapian::Query(Xapian::Query::OP_PHRASE, exact.begin(), exact.end(), Xapian::termcount(exact.size()));
+        }
+        out.phrases.push_back(exact);
+        return Xapian::Query(Xapian::Query::OP_AND, exact.begin(), exact.end());
     };
     const auto allCommon = [](const std::vector<PageTerms::Word> &words) {
         return std::all_of(words.begin(), words.end(), [](const PageTerms::Word &w) { return w.common; });
     };
     const auto wordOf = [&](const PageTerms::Word &w, bool mark) {
+        const std::vector<std::string> forms = w.stem.empty() ? std::vector<std::string>() : formsOf(w.stem);
         if (mark) {
             out.exactTerms.insert(w.exact);
+            out.wordTerms.insert(w.exact);
+            out.wordTerms.insert(forms.begin(), forms.end());
             if (!w.stem.empty())
                 out.stemTerms.insert(w.stem);
         }
-        if (w.stem.empty())
+        if (forms.empty())
             return Xapian::Query(w.exact);
-        // The form as typed counts a little extra: less than a title does.
-        return Xapian::Query(Xapian::Query::OP_OR, Xapian::Query(w.stem),
+        // Every form counts as one word; the form as typed counts a little extra: less than a
+        // title does.
+        return Xapian::Query(Xapian::Query::OP_OR, Xapian::Query(Xapian::Query::OP_SYNONYM, forms.begin(), forms.end()),
                              Xapian::Query(Xapian::Query::OP_SCALE_WEIGHT, Xapian::Query(w.exact), kExactBonus));
     };
 
@@ -77,7 +82,7 @@ SearchQuery SearchQuery::parse(const QString &text, PageTerms &terms)
             if (!words.empty() && allCommon(words))
                 ++common;
             else if (!words.empty())
-                wanted.push_back(phraseOf(words, true));
+                wanted.push_back(phraseOf(words));
             i = j + 1;
             continue;
         }
@@ -96,8 +101,13 @@ SearchQuery SearchQuery::parse(const QString &text, PageTerms &terms)
         auto &into = exclude ? unwanted : wanted;
         const std::string name = PageTerms::nameTerm(chunkUtf8);
         if (!name.empty() && words.size() > 1 && !allCommon(words)) {
-            if (!exclude) // its words are what the page shows
-                phraseOf(words, true);
+            if (!exclude) { // its words are what the page shows
+                for (const PageTerms::Word &w : words) {
+                    if (!w.common)
+                        out.exactTerms.insert(w.exact);
+                }
+                out.wordTerms.insert(name);
+            }
             into.emplace_back(name);
             continue;
         }
@@ -114,6 +124,7 @@ SearchQuery SearchQuery::parse(const QString &text, PageTerms &terms)
         out.onlyCommon = common > 0;
         return out;
     }
+    out.parts = int(wanted.size());
     out.all = Xapian::Query(Xapian::Query::OP_AND, wanted.begin(), wanted.end());
     out.any = Xapian::Query(Xapian::Query::OP_OR, wanted.begin(), wanted.end());
     if (!unwanted.empty()) {

@@ -224,6 +224,8 @@ void SearchWindow::runSearch()
                                                     : tr("%1 resultados").arg(results.hits.size());
     if (results.partial)
         status += QLatin1Char(' ') + tr("(resultados parciales: el índice aún se está construyendo)");
+    if (results.phrasesCut)
+        status += QLatin1Char(' ') + tr("(la frase se buscó solo en parte de las páginas: puede haber más resultados)");
     if (!m_problem.isEmpty())
         status += QLatin1Char(' ') + m_problem;
     m_status->setText(status);

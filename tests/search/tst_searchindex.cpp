@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void foldUtf8AsFold();
     void termsAsXapianMakesThem_data();
     void termsAsXapianMakesThem();
+    void pairFilter_data();
+    void pairFilter();
     void wordsFound_data();
     void wordsFound();
     void titleRankedOverBody_data();
@@ -178,22 +181,33 @@ void SearchIndexTest::termsAsXapianMakesThem()
 {
     QFETCH(QString, text);
     const QByteArray utf8 = text.toUtf8();
-    // Each term with its count and positions; words folded, names (which the generator does not
-    // make) left out.
+    // Each word with its count, folded; names (which the generator does not make) and stems (which
+    // the index keeps apart) left out.
     const auto terms = [](const Xapian::Document &doc) {
         QMap<QString, QString> out;
         for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t) {
-            QString name = QString::fromStdString(*t);
-            if (name.startsWith(QLatin1Char(PageTerms::kNamePrefix)))
-                continue;
-            if (!name.startsWith(QLatin1Char(PageTerms::kStemPrefix)))
-                name = foldAccents(name);
-            QString &entry = out[name];
-            entry += u':' + QString::number(t.get_wdf());
-            for (auto p = t.positionlist_begin(); p != t.positionlist_end(); ++p)
-                entry += u' ' + QString::number(*p);
+            const QString name = QString::fromStdString(*t);
+            if (!name.startsWith(QLatin1Char(PageTerms::kNamePrefix)) && !name.startsWith(QLatin1Char(PageTerms::kStemPrefix)))
+                out[foldAccents(name)] += u':' + QString::number(t.get_wdf());
         }
         return out;
+    };
+    const auto stems = [](const Xapian::Document &doc) {
+        QSet<QString> out;
+        for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t) {
+            if ((*t).front() == PageTerms::kStemPrefix)
+                out.insert(QString::fromStdString(*t));
+        }
+        return out;
+    };
+    // The generator's words in the order of their positions, folded.
+    const auto inOrder = [](const Xapian::Document &doc) {
+        QMap<Xapian::termpos, QString> at;
+        for (auto t = doc.termlist_begin(); t != doc.termlist_end(); ++t) {
+            for (auto p = t.positionlist_begin(); p != t.positionlist_end(); ++p)
+                at.insert(*p, foldAccents(QString::fromStdString(*t)));
+        }
+        return at.values();
     };
     // What Xapian's own generator makes of the text with the index's stemmer, each word counted
     // 3 times.
@@ -213,7 +227,61 @@ void SearchIndexTest::termsAsXapianMakesThem()
         pageTerms.add(std::string_view(utf8.constData(), size_t(utf8.size())), 3);
         pageTerms.end();
         QCOMPARE(terms(doc), terms(expected));
+        // The stems, each with words of the page; told once.
+        QSet<QString> formStems;
+        for (const auto &[stem, word] : pageTerms.formsTaken()) {
+            formStems.insert(QString::fromStdString(stem));
+            auto found = doc.termlist_begin();
+            found.skip_to(word);
+            QVERIFY(found != doc.termlist_end() && *found == word);
+        }
+        QCOMPARE(formStems, page == 0 ? stems(expected) : QSet<QString>());
+        // The words a phrase is looked for in are the same, in the generator's order.
+        QStringList words;
+        pageTerms.forEachWord(std::string_view(utf8.constData(), size_t(utf8.size())),
+                              [&](const std::string &exact, bool common) {
+                                  if (!common)
+                                      words.append(QString::fromStdString(exact));
+                              });
+        QCOMPARE(words, inOrder(expected));
+        // Every pair of neighbours is in the page's pair filter.
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            const auto hash = [](const QString &w) { return PairFilter::wordHash(w.toStdString()); };
+            QVERIFY(PairFilter::mayHold(pageTerms.pairFilter(), PairFilter::pairHash(hash(words[i - 1]), hash(words[i]))));
+        }
     }
+}
+
+void SearchIndexTest::pairFilter_data()
+{
+    QTest::addColumn<int>("pairs");
+    QTest::newRow("none") << 0;
+    QTest::newRow("a short page") << 150;
+    QTest::newRow("a long page") << 40000;
+    QTest::newRow("a huge page: the filter is full") << 200000;
+}
+
+void SearchIndexTest::pairFilter()
+{
+    QFETCH(int, pairs);
+    const auto pairOf = [](int first, int second) {
+        return PairFilter::pairHash(PairFilter::wordHash(std::to_string(first)), PairFilter::wordHash(std::to_string(second)));
+    };
+    PairFilter filter;
+    for (int i = 0; i < pairs; ++i)
+        filter.add(pairOf(i, i + 1));
+    const std::string bytes = filter.bytes();
+    QVERIFY(bytes.size() >= 8 && bytes.size() <= 64 * 1024);
+    for (int i = 0; i < pairs; ++i)
+        QVERIFY(PairFilter::mayHold(bytes, pairOf(i, i + 1)));
+    // Pairs it does not hold, the same words the other way round among them: seldom a yes, but
+    // past its largest size a filter says yes more often.
+    int yes = 0;
+    const int tries = 20000;
+    for (int i = 0; i < tries; ++i)
+        yes += PairFilter::mayHold(bytes, pairOf(i + 1, i)) ? 1 : 0;
+    QVERIFY2(yes < tries * (pairs > 100000 ? 0.4 : 0.03), qPrintable(QString::number(yes)));
+    QVERIFY(PairFilter::mayHold(std::string(), pairOf(1, 2))); // no filter: the text decides
 }
 
 void SearchIndexTest::wordsFound_data()

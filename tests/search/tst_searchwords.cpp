@@ -37,6 +37,9 @@ std::vector<FixturePage> manualCourse()
         {"Otras copias", "p8.htm", page("<p>La seguridad de una copia: las fuentes (sources) y la lista "
                                         "de dpkg, buildpackage, apt y preferences.</p>")},
         {"Mantener", "p9.htm", page("<p>El mantenimiento del equipo.</p>")},
+        {"Discos", "p10.htm", page("<p>Conecte el <b>Disco</b>\n<i>DURO</i> de la c\xc3\xa1mara; "
+                                   "despu\xc3\xa9s el cable.</p>")},
+        {"Cables", "p11.htm", page("<p>El duro cable del disco de la c\xc3\xa1mara.</p>")},
     };
 }
 
@@ -112,6 +115,13 @@ void SearchWordsTest::phrasesAndNames_data()
     QTest::newRow("phrase in other quotes") << u"«la seguridad de una copia»"_qs << QList<int>{8};
     QTest::newRow("phrase out of order") << u"\"copia antes de seguridad\""_qs << QList<int>{};
     QTest::newRow("common words alone in a phrase") << u"\"de la\" copia"_qs << QList<int>{7, 8};
+    QTest::newRow("phrase across markup, a line break and case") << u"\"disco duro\""_qs << QList<int>{10};
+    QTest::newRow("phrase without its accents") << u"\"duro de la camara\""_qs << QList<int>{10};
+    QTest::newRow("phrase words on pages, out of order") << u"\"cable duro\""_qs << QList<int>{};
+    QTest::newRow("phrase and a word") << u"\"disco duro\" cable"_qs << QList<int>{10};
+    // No page has every word: the pages with some of them, and a phrase still only in order.
+    QTest::newRow("phrase or a word") << u"\"disco duro\" zanahoria"_qs << QList<int>{10};
+    QTest::newRow("phrase or a word found") << u"\"cable duro\" mantenimiento"_qs << QList<int>{9};
     QTest::newRow("file name") << u"sources.list"_qs << QList<int>{7};
     QTest::newRow("folder") << u"/etc/apt"_qs << QList<int>{7};
     QTest::newRow("hyphenated") << u"dpkg-buildpackage"_qs << QList<int>{7};
