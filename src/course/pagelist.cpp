@@ -134,7 +134,7 @@ void PageList::appendAt(qint64 offset, QByteArrayView bytes)
         throw Error(pageListErrorText(EINVAL));
     if (offset + bytes.size() > qint64(UINT32_MAX))
         throw Error(pageListErrorText(EFBIG));
-    noteEncoding(bytes);
+    noteName(bytes);
     if (m_size % kRestart == 0)
         m_restarts.push_back(std::uint32_t(offset));
     m_fileEnd = offset + bytes.size();
@@ -145,7 +145,7 @@ void PageList::append(QByteArrayView bytes)
 {
     if (m_file)
         throw Error(pageListErrorText(EINVAL));
-    noteEncoding(bytes);
+    noteName(bytes);
     const size_t size = size_t(bytes.size());
     size_t shared = 0;
     if (m_size % kRestart == 0) {
@@ -168,8 +168,15 @@ void PageList::append(QByteArrayView bytes)
     ++m_size;
 }
 
+void PageList::noteName(QByteArrayView bytes)
+{
+    noteEncoding(bytes);
+    m_fingerprint = m_fingerprint * 1099511628211ULL + qHash(bytes) + 1;
+}
+
 void PageList::clear()
 {
+    m_fingerprint = 0;
     m_bytes.clear();
     m_restarts.clear();
     m_last.clear();

@@ -35,6 +35,9 @@ public:
     QString at(qsizetype i) const;
     QByteArray bytes(qsizetype i) const;
     TextEncoding encoding() const { return m_encoding; }
+    // Changes with any name appended: two lists with the same names in the same order have
+    // the same one, so a caller can tell a reload that changed nothing without keeping a copy.
+    std::uint64_t fingerprint() const { return m_fingerprint; }
 
     void append(QByteArrayView bytes);
 
@@ -65,6 +68,7 @@ private:
     // The name starting at `pos` in the file; `pos` moves on to the next one.
     QByteArray readName(qint64 &pos) const;
     void noteEncoding(QByteArrayView bytes);
+    void noteName(QByteArrayView bytes);
 
     std::vector<unsigned char> m_bytes;    // per name: shared length, length of the rest, the rest
     std::vector<std::uint32_t> m_restarts; // where every kRestart-th name starts in m_bytes or m_file
@@ -73,6 +77,7 @@ private:
     qint64 m_fileEnd = 0;                    // where the last name ends in m_file
     qsizetype m_size = 0;
     TextEncoding m_encoding = TextEncoding::Utf8;
+    std::uint64_t m_fingerprint = 0;
 };
 
 // Reads a page list from `file`, appending its entries to `out` in file order.

@@ -5,6 +5,7 @@
 #include "readingstore.h"
 #include "readmarks.h"
 
+#include <cstdint>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
@@ -115,6 +116,15 @@ private:
     void openMenuButton(int position);
     void cycleFocus();
     int entryOfPage(const QString &address, int preferred) const;
+    // The last page asked for that no entry names, with the outline it was looked for in: the
+    // focus-entry reload asks for the page on show again and again (the start page most of
+    // all), and at a million entries looking through every name takes a second or two.
+    struct UnlistedPage {
+        QString page;
+        std::uint64_t names = 0;
+        int entries = -1;
+    };
+    mutable UnlistedPage m_unlisted;
 
     void FormCreate();
     void FormShow();

@@ -99,6 +99,8 @@ int TForm1::entryOfPage(const QString &address, int preferred) const
     if (wanted.isEmpty())
         return -1;
     const int count = std::min<qsizetype>(m_outline.count(), PageList.size());
+    if (m_unlisted.page == wanted && m_unlisted.names == PageList.fingerprint() && m_unlisted.entries == count)
+        return -1;
     // A page name's page and its "#part".
     const auto split = [&](const QByteArray &name) {
         const QString decoded = course::decodeAs(PageList.encoding(), name);
@@ -150,6 +152,8 @@ int TForm1::entryOfPage(const QString &address, int preferred) const
     }
     if (found < 0)
         found = find([](bool page, const QString &) { return page; });
+    if (found < 0)
+        m_unlisted = {wanted, PageList.fingerprint(), count};
     return found;
 }
 

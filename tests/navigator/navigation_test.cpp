@@ -307,6 +307,29 @@ private slots:
         QVERIFY(view->requests.isEmpty()); // the page on show stays
     }
 
+    // A page no entry names is remembered as such only while the page list
+    // stays the same: once the course names it, the reload finds its entry.
+    void reloadFindsAPageTheCourseNamesLater()
+    {
+        open();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_COMPARE(form->selectedIndex(), 0);
+        emit view->pageReached(QStringLiteral("file:///doc/elsewhere.htm"));
+        for (int round = 0; round < 2; ++round) {
+            form->ReturnToPage(8);
+            emit view->pageReached(QStringLiteral("file:///doc/elsewhere.htm"));
+            form->TreeView1Enter();
+            QCOMPARE(form->selectedIndex(), 0);
+        }
+        QByteArray pageList;
+        for (int i = 0; i < Outline.size(); ++i)
+            pageList += (i == 3 ? QByteArray("elsewhere.htm") : "p" + QByteArray::number(i) + ".htm") + "\r\n";
+        course->write(QStringLiteral("paginas.txt"), pageList);
+        form->TreeView1Enter();
+        QCOMPARE(form->selectedIndex(), 3);
+    }
+
     void returnToPageAfterReload()
     {
         open();
