@@ -13,9 +13,7 @@ PageRenderer::PageFactory enginePages(PageView *view)
     if (!engine)
         throw Error(QStringLiteral("Este visor no puede imprimir páginas"));
     return [engine = QPointer<WebEnginePageView>(engine)](QObject *owner) -> QWebEnginePage * {
-        if (!engine)
-            throw Error(QStringLiteral("El visor de páginas ya no existe"));
-        return engine->createOffscreenPage(owner);
+        return engine ? engine->createOffscreenPage(owner) : nullptr;
     };
 }
 

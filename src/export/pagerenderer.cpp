@@ -1,13 +1,17 @@
 #include "pagerenderer.h"
 
-#include "hangguard.h"
-
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+
+#include <utility>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace tavenor::exporting {
 
@@ -49,7 +53,8 @@ void PageRenderer::newPage()
 {
     delete m_page.data();
     m_page = m_makePage(this);
-    m_guard = new HangGuard(m_page);
+    if (!m_page)
+        return;
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         if (m_step == Step::Loading)
             m_started = true;
@@ -59,11 +64,10 @@ void PageRenderer::newPage()
         if (m_step == Step::Printing && path == m_pdfPath)
             done(ok, ok ? QString() : QStringLiteral("el motor no pudo imprimirla"));
     });
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
-        // The hang guard ends a stuck renderer before it loads the next page.
-        const bool endedByGuard = status == QWebEnginePage::KilledTerminationStatus && m_step == Step::Loading;
-        if (m_step != Step::Idle && !endedByGuard)
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        if (m_step == Step::Ending)
+            recovered();
+        else if (m_step != Step::Idle && m_step != Step::Recovering)
             done(false, QStringLiteral("su proceso de dibujo terminó de forma inesperada"));
     });
 }
@@ -72,6 +76,10 @@ void PageRenderer::render(const QUrl &url, const QString &pdfPath)
 {
     if (!m_page)
         newPage();
+    if (!m_page) {
+        QTimer::singleShot(0, this, [this] { emit finished(false, QStringLiteral("el visor de páginas ya no existe")); });
+        return;
+    }
     ++m_generation;
     m_url = url;
     m_pdfPath = pdfPath;
@@ -81,8 +89,7 @@ void PageRenderer::render(const QUrl &url, const QString &pdfPath)
     m_wasVisited = m_page->profile()->visitedLinksContainsUrl(url);
     m_step = Step::Loading;
     m_timer.start(m_limits.loadMs);
-    // A renderer left stuck by the page before is ended first.
-    m_guard->load(url);
+    m_page->load(url);
 }
 
 void PageRenderer::loaded(bool ok)
@@ -130,18 +137,63 @@ void PageRenderer::timedOut()
         m_page = nullptr;
         done(false, QStringLiteral("no se pudo imprimir en %1 s").arg(seconds(m_limits.printMs)));
         break;
+    case Step::Recovering: {
+        // The renderer does not answer: it is ended, and the next page starts a fresh one.
+        const qint64 pid = m_page->renderProcessPid();
+        if (pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), SIGKILL) == 0) {
+            m_step = Step::Ending;
+            m_timer.start(m_limits.answerMs);
+        } else {
+            recovered();
+        }
+        break;
+    }
+    case Step::Ending:
+        // Not gone yet: this page is not used again.
+        m_page->disconnect(this);
+        m_page->deleteLater();
+        m_page = nullptr;
+        recovered();
+        break;
     case Step::Idle:
         break;
     }
 }
 
-void PageRenderer::done(bool ok, const QString &problem)
+void PageRenderer::recover()
+{
+    m_step = Step::Recovering;
+    m_page->triggerAction(QWebEnginePage::Stop);
+    m_timer.start(m_limits.answerMs);
+    const int generation = m_generation;
+    QPointer<PageRenderer> self(this);
+    m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, generation](const QVariant &) {
+        if (self && self->m_generation == generation && self->m_step == Step::Recovering)
+            self->recovered();
+    });
+}
+
+void PageRenderer::recovered()
 {
     m_timer.stop();
     m_step = Step::Idle;
     ++m_generation;
+    emit finished(false, std::exchange(m_problem, QString()));
+}
+
+void PageRenderer::done(bool ok, const QString &problem)
+{
+    m_timer.stop();
+    ++m_generation;
     if (!m_wasVisited && m_page)
         m_page->profile()->clearVisitedLinks({m_url});
+    if (!ok && m_page) {
+        // Before the next page: is the renderer still answering?
+        m_problem = problem;
+        recover();
+        return;
+    }
+    m_step = Step::Idle;
     emit finished(ok, problem);
 }
 

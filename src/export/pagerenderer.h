@@ -9,17 +9,14 @@
 
 class QWebEnginePage;
 
-namespace tavenor {
-class HangGuard;
-}
-
 namespace tavenor::exporting {
 
 // Prints course pages one after another to PDF files, in a page out of
 // sight made by `makePage` (the viewer's own kind, in the course's profile).
 // A page that does not finish loading, or whose scripts stop answering, is
-// given up after a while: its renderer is ended before the next page loads,
-// and finished() says why in a sentence for the reader.
+// given up after a while, and finished() says why in a sentence for the
+// reader; a renderer that no longer answers is ended first, so that the next
+// page loads in a fresh one.
 class PageRenderer final : public QObject {
     Q_OBJECT
 public:
@@ -44,22 +41,24 @@ signals:
     void finished(bool ok, const QString &problem);
 
 private:
-    enum class Step { Idle, Loading, Asking, Printing };
+    enum class Step { Idle, Loading, Asking, Printing, Recovering, Ending };
     void newPage();
     void loaded(bool ok);
     void print();
     void done(bool ok, const QString &problem);
     void timedOut();
+    void recover();
+    void recovered();
 
     PageFactory m_makePage;
     Limits m_limits;
     QPointer<QWebEnginePage> m_page;
-    HangGuard *m_guard = nullptr;
     QTimer m_timer;
     Step m_step = Step::Idle;
     QUrl m_url;
     QString m_pdfPath;
     QString m_title;
+    QString m_problem; // of the page given up, told once its renderer is usable again
     bool m_started = false;    // the load asked for has started
     bool m_wasVisited = false; // the page was a visited link before
     int m_generation = 0; // of the request under way, so that late answers are recognised

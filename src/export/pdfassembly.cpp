@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <qpdf/JSON.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -103,7 +104,7 @@ QPDFObjectHandle destination(const QPDFObjectHandle &page)
 // is not in it; links elsewhere stay as they are.
 void makeLinksInternal(std::vector<QPDFObjectHandle> const &pages, const DocumentFinish &finish)
 {
-    for (const QPDFObjectHandle &page : pages) {
+    for (QPDFObjectHandle page : pages) {
         QPDFObjectHandle annotations = page.getKey("/Annots");
         if (!annotations.isArray())
             continue;

@@ -15,10 +15,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <qpdf/JSON.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include <functional>
 #include <memory>
 
 using namespace tavenor;
@@ -42,7 +44,7 @@ QString tool(const QString &program, const QStringList &args)
 
 QString textOf(const QString &pdf, int pageNumber = 0)
 {
-    QStringList args{QStringLiteral("-layout")};
+    QStringList args;
     if (pageNumber > 0)
         args << QStringLiteral("-f") << QString::number(pageNumber) << QStringLiteral("-l") << QString::number(pageNumber);
     return tool(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
@@ -88,7 +90,8 @@ QStringList linksOf(const QString &pdf, int index)
     doc.processFile(QFile::encodeName(pdf).constData());
     const std::vector<QPDFObjectHandle> pages = doc.getAllPages();
     QStringList links;
-    QPDFObjectHandle annots = pages[size_t(index)].getKey("/Annots");
+    QPDFObjectHandle onPage = pages[size_t(index)];
+    QPDFObjectHandle annots = onPage.getKey("/Annots");
     for (int i = 0; annots.isArray() && i < annots.getArrayNItems(); ++i) {
         QPDFObjectHandle link = annots.getArrayItem(i);
         if (!link.getKey("/Subtype").isNameAndEquals("/Link"))
@@ -192,7 +195,8 @@ private slots:
         }
         QVERIFY(!text.contains(QLatin1String("PAGINA-BE")));
         for (int n = 1; n <= count; ++n) {
-            const QStringList lines = textOf(pdf, n).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QStringList lines = textOf(pdf, n).split(QLatin1Char('\n'));
+            lines.removeIf([](const QString &line) { return line.trimmed().isEmpty(); });
             QVERIFY(!lines.isEmpty());
             QCOMPARE(lines.last().trimmed(), QString::number(n));
         }
@@ -212,14 +216,14 @@ private slots:
         const QString pdf = out.filePath(QStringLiteral("curso.pdf"));
         const ExportResult result = run(-1, pdf);
         QCOMPARE(int(result.status), int(ExportResult::Status::Done));
-        QCOMPARE(result.notes.size(), 1);
+        QVERIFY2(result.notes.size() == 1, qPrintable(result.notes.join(QLatin1Char('\n'))));
         QVERIFY2(result.notes.first().contains(QLatin1String("hang.htm")), qPrintable(result.notes.first()));
         QCOMPARE(infoField(pdf, QStringLiteral("Title")), QStringLiteral("Curso de prueba"));
         const QString text = textOf(pdf);
-        QVERIFY(text.contains(QLatin1String("Página omitida: hang.htm")));
+        QVERIFY2(text.contains(QStringLiteral("Página omitida: hang.htm")), qPrintable(text));
         QVERIFY(!text.contains(QLatin1String("PAGINA-COLGADA")));
-        QVERIFY(text.indexOf(QLatin1String("PAGINA-BE")) < text.indexOf(QLatin1String("Página omitida")));
-        QVERIFY(text.indexOf(QLatin1String("Página omitida")) < text.indexOf(QLatin1String("PAGINA-DESPUES")));
+        QVERIFY(text.indexOf(QLatin1String("PAGINA-BE")) < text.indexOf(QStringLiteral("Página omitida")));
+        QVERIFY(text.indexOf(QStringLiteral("Página omitida")) < text.indexOf(QLatin1String("PAGINA-DESPUES")));
         const QStringList marks = outlineOf(pdf);
         QCOMPARE(marks.size(), 8);
         const int bPage = marks[5].section(QStringLiteral("-> "), 1).toInt();
