@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavenor::exporting {
 
@@ -46,6 +48,12 @@ void CourseExport::start()
         fail(QStringLiteral("No hay ninguna página que exportar"));
         return;
     }
+    if (m_plan.pages.size() > MaxPages) {
+        fail(QStringLiteral("El documento tendría %1 páginas del curso y no puede pasar de %2: exporte un capítulo cada vez")
+                 .arg(m_plan.pages.size())
+                 .arg(MaxPages));
+        return;
+    }
     m_work = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("tavenor-pdf-XXXXXX")));
     if (!m_work->isValid()) {
         fail(QStringLiteral("No se puede crear una carpeta temporal: %1").arg(m_work->errorString()));
@@ -62,12 +70,18 @@ void CourseExport::start()
     }
     m_output->close();
     m_assembly = std::make_unique<PdfAssembly>(m_work->path());
-    m_renderer = new PageRenderer(m_makePage, m_limits, this);
-    connect(m_renderer, &PageRenderer::finished, this, &CourseExport::pageDone);
+    const int renderers = int(std::min<size_t>(size_t(m_parallel), m_plan.pages.size()));
+    for (int i = 0; i < renderers; ++i) {
+        auto *renderer = new PageRenderer(m_makePage, m_limits, this);
+        connect(renderer, &PageRenderer::finished, this,
+                [this, renderer](bool ok, const QString &problem) { printed(renderer, ok, problem); });
+        m_renderers.push_back(renderer);
+    }
     m_firstPdfPage.assign(m_plan.pages.size(), -1);
+    m_retried.assign(m_plan.pages.size(), false);
     m_running = true;
     emit progress(0, int(m_plan.pages.size()), m_plan.pages.front().name);
-    renderNext();
+    renderMore();
 }
 
 QString CourseExport::piecePath(size_t page) const
@@ -75,46 +89,117 @@ QString CourseExport::piecePath(size_t page) const
     return QDir(m_work->path()).filePath(QStringLiteral("pagina-%1.pdf").arg(page));
 }
 
-void CourseExport::renderNext()
+// Every idle renderer takes the next page; the pages go into the document in
+// their order whatever order they are printed in, so only a few wait at a time.
+void CourseExport::renderMore()
 {
     if (!m_running)
         return;
-    if (m_next == m_plan.pages.size()) {
-        writeDocument();
-        return;
+    constexpr size_t MaxAhead = 8;
+    for (PageRenderer *renderer : m_renderers) {
+        if (m_nextToPrint == m_plan.pages.size() || m_nextToPrint >= m_nextToAdd + MaxAhead)
+            break;
+        if (m_printing.count(renderer))
+            continue;
+        m_printing[renderer] = m_nextToPrint;
+        renderer->render(courseurls::toEngine(m_plan.pages[m_nextToPrint].address), piecePath(m_nextToPrint));
+        ++m_nextToPrint;
     }
-    m_renderer->render(courseurls::toEngine(m_plan.pages[m_next].address), piecePath(m_next));
 }
 
-void CourseExport::pageDone(bool ok, const QString &problem)
+void CourseExport::printed(PageRenderer *renderer, bool ok, const QString &problem)
 {
-    if (!m_running)
+    const auto at = m_printing.find(renderer);
+    if (!m_running || at == m_printing.end())
         return;
-    const ExportPlan::Page &page = m_plan.pages[m_next];
-    const QString path = piecePath(m_next);
-    if (!ok || !QFileInfo(path).isFile()) {
-        const QString why = ok ? QStringLiteral("el motor no produjo el PDF") : problem;
+    const size_t page = at->second;
+    m_printing.erase(at);
+    if (!ok && renderer->lostRenderer() && !m_retried[page]) {
+        // Another page's renderer was ended, and this page with it.
+        m_retried[page] = true;
+        m_printing[renderer] = page;
+        renderer->render(courseurls::toEngine(m_plan.pages[page].address), piecePath(page));
+        return;
+    }
+    if (page == 0 && ok)
+        m_firstTitle = renderer->lastTitle();
+    m_printedAhead[page] = {ok, problem};
+    addPrinted();
+    // From the event loop: the engine's callbacks must not nest.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_running)
+            return;
+        if (m_nextToAdd == m_plan.pages.size())
+            releaseRenderers();
+        else
+            renderMore();
+    });
+}
+
+void CourseExport::addPrinted()
+{
+    for (auto next = m_printedAhead.find(m_nextToAdd); next != m_printedAhead.end();
+         next = m_printedAhead.find(m_nextToAdd)) {
+        const Printed outcome = next->second;
+        m_printedAhead.erase(next);
+        if (!addPage(m_nextToAdd, outcome))
+            return;
+        ++m_nextToAdd;
+        const QString following = m_nextToAdd < m_plan.pages.size() ? m_plan.pages[m_nextToAdd].name : QString();
+        emit progress(int(m_nextToAdd), int(m_plan.pages.size()), following);
+    }
+}
+
+bool CourseExport::addPage(size_t index, const Printed &outcome)
+{
+    const ExportPlan::Page &page = m_plan.pages[index];
+    const QString path = piecePath(index);
+    if (!outcome.ok || !QFileInfo(path).isFile()) {
+        const QString why = outcome.ok ? QStringLiteral("el motor no produjo el PDF") : outcome.problem;
         m_notes.append(skippedNoteText(page.name, why));
         QFile::remove(path);
         if (!writeSkippedNote(path, page.name, why)) {
             fail(QStringLiteral("No se pudo exportar la página %1").arg(page.name));
-            return;
+            return false;
         }
-    } else if (m_next == 0) {
-        m_firstTitle = m_renderer->lastTitle();
     }
-    m_firstPdfPage[m_next] = m_assembly->pageCount();
+    m_firstPdfPage[index] = m_assembly->pageCount();
     try {
         m_assembly->add(path);
     } catch (const Error &e) {
         fail(QStringLiteral("No se pudo exportar la página %1: %2").arg(page.name, e.message()));
+        return false;
+    }
+    return true;
+}
+
+// The document is put together in memory: the page engine's processes go
+// first, so that the two never take memory at the same time.
+void CourseExport::releaseRenderers()
+{
+    for (PageRenderer *renderer : m_renderers) {
+        if (const qint64 pid = renderer->rendererPid(); pid > 0 && pid != ::getpid())
+            m_endingRenderers.push_back(pid);
+        delete renderer;
+    }
+    m_renderers.clear();
+    writeOnceRenderersEnd(0);
+}
+
+void CourseExport::writeOnceRenderersEnd(int waitedMs)
+{
+    constexpr int PollMs = 50;
+    constexpr int MaxWaitMs = 2000;
+    if (!m_running)
+        return;
+    const bool gone = std::all_of(m_endingRenderers.begin(), m_endingRenderers.end(),
+                                  [](qint64 pid) { return ::kill(pid_t(pid), 0) != 0; });
+    if (gone || waitedMs >= MaxWaitMs) {
+        m_endingRenderers.clear();
+        writeDocument();
         return;
     }
-    ++m_next;
-    const QString next = m_next < m_plan.pages.size() ? m_plan.pages[m_next].name : QString();
-    emit progress(int(m_next), int(m_plan.pages.size()), next);
-    // From the event loop: the engine's callbacks must not nest.
-    QTimer::singleShot(0, this, &CourseExport::renderNext);
+    QTimer::singleShot(PollMs, this, [this, waitedMs] { writeOnceRenderersEnd(waitedMs + PollMs); });
 }
 
 void CourseExport::writeDocument()
@@ -162,12 +247,14 @@ void CourseExport::end(ExportResult::Status status, const QString &error)
     result.error = error;
     result.notes = m_notes;
     result.pdfPages = status == ExportResult::Status::Done ? m_assembly->pageCount() : 0;
-    // The page out of sight stops now; what was written so far goes.
-    if (m_renderer) {
-        m_renderer->disconnect(this);
-        m_renderer->deleteLater();
-        m_renderer = nullptr;
+    // The pages out of sight stop now; what was written so far goes.
+    for (PageRenderer *renderer : m_renderers) {
+        renderer->disconnect(this);
+        renderer->deleteLater();
     }
+    m_renderers.clear();
+    m_printing.clear();
+    m_printedAhead.clear();
     m_assembly.reset();
     m_output.reset();
     m_work.reset();

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -36,7 +38,14 @@ public:
     CourseExport(ExportPlan plan, QString target, PageRenderer::PageFactory makePage, QObject *parent = nullptr);
     ~CourseExport() override;
 
+    // The most course pages one document takes. Pages are printed a few at a
+    // time, but the document is put together in memory at the end (some
+    // 0.2 MiB a page): a longer course is exported a chapter at a time.
+    static constexpr size_t MaxPages = 2000;
+
     void setLimits(const PageRenderer::Limits &limits) { m_limits = limits; }
+    // How many pages are printed at the same time (each in a page of its own).
+    void setParallel(int pages) { m_parallel = std::max(1, pages); }
 
     // Starts the export; progress() follows each page, then finished() once.
     void start();
@@ -51,8 +60,16 @@ signals:
     void finished(const tavenor::exporting::ExportResult &result);
 
 private:
-    void renderNext();
-    void pageDone(bool ok, const QString &problem);
+    struct Printed {
+        bool ok = false;
+        QString problem;
+    };
+    void renderMore();
+    void printed(PageRenderer *renderer, bool ok, const QString &problem);
+    void addPrinted();
+    bool addPage(size_t page, const Printed &outcome);
+    void releaseRenderers();
+    void writeOnceRenderersEnd(int waitedMs);
     void writeDocument();
     void fail(const QString &error);
     void end(ExportResult::Status status, const QString &error = {});
@@ -65,9 +82,15 @@ private:
     std::unique_ptr<QTemporaryDir> m_work;
     std::unique_ptr<QTemporaryFile> m_output;
     std::unique_ptr<PdfAssembly> m_assembly;
-    PageRenderer *m_renderer = nullptr;
-    std::vector<int> m_firstPdfPage; // by page of the plan
-    size_t m_next = 0;
+    int m_parallel = 2;
+    std::vector<PageRenderer *> m_renderers;
+    std::map<PageRenderer *, size_t> m_printing; // renderer -> page it prints
+    std::map<size_t, Printed> m_printedAhead;    // printed, waiting for the pages before
+    std::vector<int> m_firstPdfPage;             // by page of the plan
+    size_t m_nextToPrint = 0;
+    size_t m_nextToAdd = 0;
+    std::vector<qint64> m_endingRenderers; // processes waited for before the document is written
+    std::vector<bool> m_retried; // by page: one whose renderer was ended under it is printed once more
     QString m_firstTitle;
     QStringList m_notes;
     bool m_running = false;

@@ -49,6 +49,11 @@ PageRenderer::~PageRenderer()
     delete m_page.data();
 }
 
+qint64 PageRenderer::rendererPid() const
+{
+    return m_page ? m_page->renderProcessPid() : 0;
+}
+
 void PageRenderer::newPage()
 {
     delete m_page.data();
@@ -67,8 +72,10 @@ void PageRenderer::newPage()
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
         if (m_step == Step::Ending)
             recovered();
-        else if (m_step != Step::Idle && m_step != Step::Recovering)
+        else if (m_step != Step::Idle && m_step != Step::Recovering) {
+            m_lost = true;
             done(false, QStringLiteral("su proceso de dibujo terminó de forma inesperada"));
+        }
     });
 }
 
@@ -85,6 +92,7 @@ void PageRenderer::render(const QUrl &url, const QString &pdfPath)
     m_pdfPath = pdfPath;
     m_title.clear();
     m_started = false;
+    m_lost = false;
     // Printing is not reading: a page that was no visited link stays none.
     m_wasVisited = m_page->profile()->visitedLinksContainsUrl(url);
     m_step = Step::Loading;

@@ -36,6 +36,11 @@ public:
 
     // The title of the page printed last ("" when it has none).
     QString lastTitle() const { return m_title; }
+    // The last page failed because its renderer was ended from outside (it
+    // may be shared with another page that hung): worth another try.
+    bool lostRenderer() const { return m_lost; }
+    // The process that draws its pages; 0 when none runs.
+    qint64 rendererPid() const;
 
 signals:
     void finished(bool ok, const QString &problem);
@@ -59,6 +64,7 @@ private:
     QString m_pdfPath;
     QString m_title;
     QString m_problem; // of the page given up, told once its renderer is usable again
+    bool m_lost = false;
     bool m_started = false;    // the load asked for has started
     bool m_wasVisited = false; // the page was a visited link before
     int m_generation = 0; // of the request under way, so that late answers are recognised

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/JSON.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <malloc.h>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -65,6 +68,42 @@ int copyPages(QPDF &from, QPDF &to)
     for (const QPDFPageObjectHelper &page : pages)
         target.addPage(page, false);
     return int(pages.size());
+}
+
+// Makes the objects reachable from `object` hold their stream data
+// themselves (as stored: still compressed), so that the file they were
+// copied from can be closed before the document is written.
+void takeStreamData(QPDFObjectHandle object, std::set<QPDFObjGen> &seen)
+{
+    if (object.isIndirect() && !seen.insert(object.getObjGen()).second)
+        return;
+    if (object.isStream()) {
+        QPDFObjectHandle dict = object.getDict();
+        const std::shared_ptr<Buffer> data = object.getRawStreamData();
+        object.replaceStreamData(data, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+        takeStreamData(dict, seen);
+    } else if (object.isArray()) {
+        for (QPDFObjectHandle item : object.aitems())
+            takeStreamData(item, seen);
+    } else if (object.isDictionary()) {
+        for (auto [key, value] : object.ditems()) {
+            // Links back to pages and the page tree lead to other pages.
+            if (key != "/Parent" && key != "/P" && key != "/Dest")
+                takeStreamData(value, seen);
+        }
+    }
+}
+
+// Appends every page of `from` to `to` so that `to` no longer needs `from`.
+void copyPagesDetached(QPDF &from, QPDF &to, std::set<QPDFObjGen> &seen)
+{
+    const int copied = copyPages(from, to);
+    const std::vector<QPDFObjectHandle> &pages = to.getAllPages();
+    for (size_t i = pages.size() - size_t(copied); i < pages.size(); ++i) {
+        QPDFObjectHandle page = pages[i];
+        for (const char *key : {"/Contents", "/Resources", "/Annots"})
+            takeStreamData(page.getKey(key), seen);
+    }
 }
 
 // Draws the page number centred at the foot of `page`. The page's own
@@ -245,14 +284,11 @@ void PdfAssembly::mergeFullLevels()
         if (!std::all_of(first, m_batches.end(), [level](const Batch &b) { return b.level == level; }))
             return;
         std::unique_ptr<QPDF> merged = emptyPdf();
-        std::vector<std::unique_ptr<QPDF>> sources;
-        for (auto it = first; it != m_batches.end(); ++it) {
-            sources.push_back(openPdf(it->path));
-            copyPages(*sources.back(), *merged);
-        }
+        std::set<QPDFObjGen> seen;
+        for (auto it = first; it != m_batches.end(); ++it)
+            copyPagesDetached(*openPdf(it->path), *merged, seen);
         Batch made{QDir(m_work).filePath(QStringLiteral("lote-%1.pdf").arg(++m_files)), level + 1};
         writePdf(*merged, made.path);
-        sources.clear();
         for (auto it = first; it != m_batches.end(); ++it)
             QFile::remove(it->path);
         m_batches.erase(first, m_batches.end());
@@ -265,10 +301,11 @@ void PdfAssembly::write(const QString &target, const DocumentFinish &finish)
     try {
         flushPending();
         std::unique_ptr<QPDF> document = emptyPdf();
-        std::vector<std::unique_ptr<QPDF>> sources; // read from until the document is written
+        std::set<QPDFObjGen> seen;
         for (const Batch &batch : m_batches) {
-            sources.push_back(openPdf(batch.path));
-            copyPages(*sources.back(), *document);
+            copyPagesDetached(*openPdf(batch.path), *document, seen);
+            // What the batch's reader held goes back to the system, not to a heap that keeps it.
+            ::malloc_trim(0);
         }
         const std::vector<QPDFObjectHandle> pages = document->getAllPages();
         makeLinksInternal(pages, finish);

@@ -25,7 +25,9 @@ struct DocumentFinish {
 // Puts rendered page files together into one PDF with qpdf, a few at a time:
 // every added file is copied, page-numbered in its footer, into a batch file
 // once enough have come, and batches are merged into bigger ones as they add
-// up, so that memory and open files depend on a few pages, not on the course.
+// up, so that open files and the memory used while pages are added depend on
+// a few pages, not on the course. Writing the document holds all its objects
+// in memory (qpdf writes a document it holds whole): about 0.2 MiB a page.
 // Files are created in `workFolder`; added files are removed once copied.
 // Throws Error (with qpdf's reason) on a file it cannot read or write.
 class PdfAssembly {

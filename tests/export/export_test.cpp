@@ -125,7 +125,7 @@ class ExportTest : public QObject {
     ExportResult run(int root, const QString &target, std::function<void(CourseExport &, int done)> onProgress = {})
     {
         PageRenderer::Limits limits;
-        limits.loadMs = 4000;
+        limits.loadMs = 10000; // the hung page costs this long
         CourseExport job(planExport(outline, pages, root), target, enginePages(view.get()));
         job.setLimits(limits);
         ExportResult result;
