@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -131,7 +132,9 @@ void TForm1::chooseAndExport(int root, bool askWhat)
             return;
     }
     const QString title = root >= 0 ? m_outline.entries().text(root) : QDir(m_parts.courseFolder).dirName();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath(); // never the course's own folder
     QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar como PDF"),
                                                     QDir(folder).filePath(suggestedFileName(title)),
                                                     QStringLiteral("Documentos PDF (*.pdf)"));
