@@ -155,7 +155,10 @@ private slots:
                      page("Dos", "<h1>PAGINA-DOS</h1><p><a href='l1.htm#resumen'>ver el resumen</a></p>"
                                  "<p><a href='b.htm'>ver el tema B</a></p><p><a href='https://example.org/'>la red</a></p>"));
         course.write(QStringLiteral("doc/long.htm"), page("Larga", longBody.toUtf8() + "<p>FIN-LARGA</p>"));
-        course.write(QStringLiteral("doc/b.htm"), page("Be", "<h1>PAGINA-BE</h1>"));
+        // It tries to show files from outside the course: printed, they must not be there.
+        course.write(QStringLiteral("doc/b.htm"),
+                     page("Be", "<h1>PAGINA-BE</h1><iframe src='file:///etc/passwd'></iframe>"
+                                "<iframe src='../../../../../../etc/passwd'></iframe><iframe src='/etc/passwd'></iframe>"));
         // Its script never returns: the page never finishes loading.
         course.write(QStringLiteral("doc/hang.htm"), page("Colgada", "<script>for (;;) {}</script><p>PAGINA-COLGADA</p>"));
         course.write(QStringLiteral("doc/after.htm"), page("Después", "<h1>PAGINA-DESPUES</h1>"));
@@ -209,8 +212,8 @@ private slots:
     }
 
     // The whole course: links reach across chapters, the title is the first
-    // page's, and a page that hangs is left out with a note while the pages
-    // after it are printed.
+    // page's, a page that hangs is left out with a note while the pages after
+    // it are printed, and nothing outside the course is printed.
     void wholeCourseWithAHungPage()
     {
         const QString pdf = out.filePath(QStringLiteral("curso.pdf"));
@@ -222,6 +225,7 @@ private slots:
         const QString text = textOf(pdf);
         QVERIFY2(text.contains(QStringLiteral("Página omitida: hang.htm")), qPrintable(text));
         QVERIFY(!text.contains(QLatin1String("PAGINA-COLGADA")));
+        QVERIFY(!text.contains(QLatin1String("root:")));
         QVERIFY(text.indexOf(QLatin1String("PAGINA-BE")) < text.indexOf(QStringLiteral("Página omitida")));
         QVERIFY(text.indexOf(QStringLiteral("Página omitida")) < text.indexOf(QLatin1String("PAGINA-DESPUES")));
         const QStringList marks = outlineOf(pdf);
