@@ -53,10 +53,14 @@ std::unique_ptr<QPDF> emptyPdf()
     return pdf;
 }
 
-void writePdf(QPDF &pdf, const QString &path)
+// Batches are read back moments later: written plainly. The document packs
+// its many small dictionaries into compressed object streams.
+enum class Written { Batch, Document };
+
+void writePdf(QPDF &pdf, const QString &path, Written what)
 {
     QPDFWriter writer(pdf, localPath(path).c_str());
-    writer.setObjectStreamMode(qpdf_o_generate); // the many small dictionaries, compressed
+    writer.setObjectStreamMode(what == Written::Document ? qpdf_o_generate : qpdf_o_disable);
     writer.write();
 }
 
@@ -268,7 +272,7 @@ void PdfAssembly::flushPending()
             addFolio(*batch, pages[i], ++number, font);
     }
     Batch made{QDir(m_work).filePath(QStringLiteral("lote-%1.pdf").arg(++m_files)), 0};
-    writePdf(*batch, made.path);
+    writePdf(*batch, made.path, Written::Batch);
     for (const auto &pending : m_pending)
         QFile::remove(pending->path);
     m_pending.clear();
@@ -288,7 +292,7 @@ void PdfAssembly::mergeFullLevels()
         for (auto it = first; it != m_batches.end(); ++it)
             copyPagesDetached(*openPdf(it->path), *merged, seen);
         Batch made{QDir(m_work).filePath(QStringLiteral("lote-%1.pdf").arg(++m_files)), level + 1};
-        writePdf(*merged, made.path);
+        writePdf(*merged, made.path, Written::Batch);
         for (auto it = first; it != m_batches.end(); ++it)
             QFile::remove(it->path);
         m_batches.erase(first, m_batches.end());
@@ -315,7 +319,7 @@ void PdfAssembly::write(const QString &target, const DocumentFinish &finish)
             info.replaceKey("/Title", text(finish.title));
         info.replaceKey("/Creator", text(QStringLiteral("Tavenor")));
         document->getTrailer().replaceKey("/Info", info);
-        writePdf(*document, target);
+        writePdf(*document, target, Written::Document);
     } catch (const Error &) {
         throw;
     } catch (const std::exception &e) {
