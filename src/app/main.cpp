@@ -112,8 +112,12 @@ int main(int argc, char *argv[])
 
     // Exporting from the command line shows no window at all, whatever display there is.
     const bool exporting = !line.exportPdf.isEmpty();
-    if (exporting)
+    if (exporting) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The terminal shows the export's progress, not the engine's start-up report.
+        if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+            qputenv("QT_LOGGING_RULES", "qt.webenginecontext=false");
+    }
     tavenor::preparePageEngine();
     QApplication app(argc, argv);
     tavenor::installFontSubstitutes();
