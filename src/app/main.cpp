@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMessageBox>
 
 #include <chrono>
@@ -115,8 +116,7 @@ int main(int argc, char *argv[])
     if (exporting) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // The terminal shows the export's progress, not the engine's start-up report.
-        if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-            qputenv("QT_LOGGING_RULES", "qt.webenginecontext=false");
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext=false"));
     }
     tavenor::preparePageEngine();
     QApplication app(argc, argv);
