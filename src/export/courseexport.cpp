@@ -40,7 +40,15 @@ CourseExport::CourseExport(ExportPlan plan, QString target, PageRenderer::PageFa
 {
 }
 
-CourseExport::~CourseExport() = default;
+CourseExport::~CourseExport()
+{
+    // The pages out of sight go first: nothing they still report reaches a half-destroyed export.
+    m_running = false;
+    for (PageRenderer *renderer : m_renderers) {
+        renderer->disconnect(this);
+        delete renderer;
+    }
+}
 
 void CourseExport::start()
 {

@@ -82,22 +82,21 @@ void TForm1::buildExportCommands()
     printEntry->setObjectName(QStringLiteral("ImprimirCapituloEntrada"));
     QAction *exportEntry = EntryMenu1->addAction(ExportarPDF1->text());
     exportEntry->setObjectName(QStringLiteral("ExportarPDFEntrada"));
+    auto entry = std::make_shared<int>(-1); // the entry the menu was opened for
+    connect(printEntry, &QAction::triggered, this, guarded([this, entry] { printChapter(*entry); }));
+    connect(exportEntry, &QAction::triggered, this, guarded([this, entry] { chooseAndExport(*entry, false); }));
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_tree, &QWidget::customContextMenuRequested, this, [this, printEntry, exportEntry](const QPoint &pos) {
+    connect(m_tree, &QWidget::customContextMenuRequested, this, [this, entry, printEntry, exportEntry](const QPoint &pos) {
         QModelIndex at = m_tree->indexAt(pos);
         if (!at.isValid())
             at = m_tree->currentIndex();
         if (!at.isValid())
             return;
-        const int entry = m_outline.absoluteIndex(at);
+        *entry = m_outline.absoluteIndex(at);
         const bool busy = m_export != nullptr;
         printEntry->setEnabled(!busy);
         exportEntry->setEnabled(!busy);
-        QAction *chosen = EntryMenu1->exec(m_tree->viewport()->mapToGlobal(pos));
-        if (chosen == printEntry)
-            runHandler([&] { printChapter(entry); });
-        else if (chosen == exportEntry)
-            runHandler([&] { chooseAndExport(entry, false); });
+        EntryMenu1->popup(m_tree->viewport()->mapToGlobal(pos));
     });
     // Shift+F10 opens it too, as the Menu key does.
     auto *menuKey = new QAction(m_tree);
