@@ -3,7 +3,8 @@
 command line (tavenor --export-pdf, no window) and prints what it cost: wall time,
 the peak memory of the whole process tree (RSS summed over the program and every
 process it started, and PSS, sampled every 0.1 s from /proc), the CPU seconds of
-the tree, and the pages and size of the PDF. Figures only: nothing here fails on a time.
+the tree, and the pages and size of the PDF. PSS depends on what else maps the same
+libraries; the private (anonymous) memory of the tree does not. Figures only: nothing here fails on a time.
 
 usage: export_bench.py --program BUILD/src/app/tavenor [--pages 1000] [--chapter TEXT] [--keep]
 """
@@ -107,7 +108,7 @@ def main():
 
     start = time.monotonic()
     process = subprocess.Popen(command, env=env, stderr=subprocess.PIPE, text=True)
-    peak_rss = peak_pss = 0
+    peak_rss = peak_pss = peak_anon = 0
     peak_processes = 0
     cpu = 0.0
     while process.poll() is None:
@@ -115,6 +116,7 @@ def main():
         peak_processes = max(peak_processes, len(pids))
         peak_rss = max(peak_rss, sum(kib(f"/proc/{p}/status", "VmRSS") for p in pids))
         peak_pss = max(peak_pss, sum(kib(f"/proc/{p}/smaps_rollup", "Pss") for p in pids))
+        peak_anon = max(peak_anon, sum(kib(f"/proc/{p}/status", "RssAnon") for p in pids))
         cpu = max(cpu, sum(cpu_seconds(p) for p in pids))
         time.sleep(0.1)
     elapsed = time.monotonic() - start
@@ -129,7 +131,8 @@ def main():
     print(f"wall time        {elapsed:.1f} s")
     print(f"tree CPU         {cpu:.1f} s (children that ended are counted once reaped)")
     print(f"peak tree RSS    {peak_rss / 1024:.0f} MiB over up to {peak_processes} processes")
-    print(f"peak tree PSS    {peak_pss / 1024:.0f} MiB")
+    print(f"peak tree PSS    {peak_pss / 1024:.0f} MiB (shared pages split among their users)")
+    print(f"peak tree anon   {peak_anon / 1024:.0f} MiB (private memory only)")
     print(f"PDF              {pdf_pages} pages, {size:.1f} MiB")
     if process.returncode != 0:
         print(stderr[-2000:], file=sys.stderr)
