@@ -1,5 +1,6 @@
 // Which pages an export takes, in which order, and where its bookmarks lead.
 #include "exportplan.h"
+#include "exportprogress.h"
 #include "outline.h"
 #include "outlinestore.h"
 #include "pagelist.h"
@@ -111,6 +112,30 @@ private slots:
         const auto c = makeCourse("A\nB\n", {"a.htm", "b.htm"});
         const ExportPlan plan = planExport(c->outline, c->pages, -1);
         QCOMPARE(plan.pageOf(ExportPlan::keyOf(address)), page);
+    }
+
+    // What the progress dialog says: the page printed now, and from the
+    // fourth page on the time left at the pace so far.
+    void progressText_data()
+    {
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<qint64>("elapsedMs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start") << 0 << 340 << qint64(0) << QStringLiteral("Página 1 de 340");
+        QTest::newRow("too early to tell") << 2 << 340 << qint64(900) << QStringLiteral("Página 3 de 340");
+        QTest::newRow("minutes") << 11 << 340 << qint64(11000) << QStringLiteral("Página 12 de 340, quedan unos 6 min");
+        QTest::newRow("seconds") << 330 << 340 << qint64(330000) << QStringLiteral("Página 331 de 340, quedan unos 10 s");
+        QTest::newRow("all done") << 340 << 340 << qint64(1000) << QStringLiteral("Página 340 de 340");
+    }
+
+    void progressText()
+    {
+        QFETCH(int, done);
+        QFETCH(int, total);
+        QFETCH(qint64, elapsedMs);
+        QFETCH(QString, text);
+        QCOMPARE(ExportProgress::progressText(done, total, elapsedMs), text);
     }
 
     void findEntryByText()
