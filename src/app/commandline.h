@@ -14,6 +14,9 @@ struct CommandLine {
     QString folder;   // the course folder to change into; empty: stay
     bool demo = false; // run the user's copy of the installed demo course
     QString text;     // what Help, Version and Usage print
+    QString exportPdf; // with --export-pdf: the PDF file to write, without any window
+    QString chapter;   // with --chapter: the outline text of the chapter to export
+    bool hasChapter = false;
 
     // `arguments` includes the program name first, as argv does.
     static CommandLine parse(const QStringList &arguments);

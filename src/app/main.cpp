@@ -7,6 +7,7 @@
 #include "democourse.h"
 #include "editorwindow.h"
 #include "error.h"
+#include "exportmode.h"
 #include "fonts.h"
 #include "handler.h"
 #include "instanceguard.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMessageBox>
 
 #include <chrono>
@@ -109,16 +111,33 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // Exporting from the command line shows no window at all, whatever display there is.
+    const bool exporting = !line.exportPdf.isEmpty();
+    if (exporting) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The terminal shows the export's progress, not the engine's start-up report.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext=false"));
+    }
     tavenor::preparePageEngine();
     QApplication app(argc, argv);
     tavenor::installFontSubstitutes();
     QApplication::setApplicationVersion(QStringLiteral(TAVENOR_VERSION));
 
+    // Named from the folder the command was given in, before entering the course.
+    const QString exportTarget = exporting ? QFileInfo(line.exportPdf).absoluteFilePath() : QString();
     try {
         enterCourseFolder(line);
     } catch (const tavenor::Error &e) {
+        if (exporting) {
+            std::fputs(QStringLiteral("tavenor: %1\n").arg(e.message()).toLocal8Bit().constData(), stderr);
+            return 1;
+        }
         return startupFailed(QStringLiteral("Error"), e.message());
     }
+    // An export is no second copy of the reader: it takes no part in the
+    // single-copy guard, so it runs beside a window open on the same course.
+    if (exporting)
+        return tavenor::exportFromCommandLine(exportTarget, line.hasChapter, line.chapter);
 
     tavenor::InstanceGuard guard(tavenor::currentMutexName());
     if (!guard.tryAcquire()) {

@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -13,6 +14,7 @@
 
 #include <cups/cups.h>
 
+#include <functional>
 #include <memory>
 
 namespace tavenor {
@@ -44,27 +46,58 @@ void PrintJob::requireDefaultPrinter()
     defaultDestination();
 }
 
-void PrintJob::submitPdf(const QByteArray &pdf, const QString &title)
+namespace {
+
+// One job with one PDF document whose bytes `send` hands to `write` (false: stop).
+void submit(const QString &title, const std::function<bool(const std::function<bool(const char *, size_t)> &)> &send)
 {
     DestPtr dest = defaultDestination();
-    const QByteArray jobTitle = title.left(MaxTitleLength).toUtf8();
+    const QByteArray jobTitle = title.left(PrintJob::MaxTitleLength).toUtf8();
 
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, jobTitle.constData(),
                                   dest->num_options, dest->options);
     if (job == 0)
         throw Error(cupsError());
 
+    const auto write = [](const char *data, size_t size) {
+        return cupsWriteRequestData(CUPS_HTTP_DEFAULT, data, size) == HTTP_STATUS_CONTINUE;
+    };
     const bool ok =
         cupsStartDocument(CUPS_HTTP_DEFAULT, dest->name, job, jobTitle.constData(),
                           CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE
-        && cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size()))
-               == HTTP_STATUS_CONTINUE
+        && send(write)
         && cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name) == IPP_STATUS_OK;
     if (!ok) {
         const QString message = cupsError();
         cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, job, 0);
         throw Error(message);
     }
+}
+
+} // namespace
+
+void PrintJob::submitPdf(const QByteArray &pdf, const QString &title)
+{
+    submit(title, [&pdf](const auto &write) { return write(pdf.constData(), size_t(pdf.size())); });
+}
+
+void PrintJob::submitPdfFile(const QString &path, const QString &title)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open file %1").arg(path));
+    submit(title, [&file](const auto &write) {
+        QByteArray block(64 * 1024, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = file.read(block.data(), block.size());
+            if (got < 0)
+                return false;
+            if (got == 0)
+                return true;
+            if (!write(block.constData(), size_t(got)))
+                return false;
+        }
+    });
 }
 
 QByteArray PrintJob::documentToPdf(const QTextDocument &document)

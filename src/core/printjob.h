@@ -20,6 +20,8 @@ public:
     static void requireDefaultPrinter();
 
     static void submitPdf(const QByteArray &pdf, const QString &title);
+    // The same for a PDF file, read in blocks as it is sent.
+    static void submitPdfFile(const QString &path, const QString &title);
 
     // Renders a rich-text document to PDF (vector, the default printer's
     // page size when known, else A4).

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "bandstyle.h"
+#include "courseexport.h"
 #include "contrast.h"
 #include "fonts.h"
 #include "gradientramp.h"
@@ -117,6 +118,7 @@ TForm1::TForm1(TForm1Parts parts, QWidget *parent)
     buildReaderTools();
     buildKeyboardAccess();
     buildReadingMemory();
+    buildExportCommands();
 
     // The viewer's own copy, cut and paste keys are switched off (see eventFilter).
     qApp->installEventFilter(this);
@@ -128,6 +130,7 @@ TForm1::TForm1(TForm1Parts parts, QWidget *parent)
 
 TForm1::~TForm1()
 {
+    delete m_export.data(); // its page out of sight goes before the viewer's profile
     qApp->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
 }

@@ -29,6 +29,9 @@ namespace reading {
 class BookmarksWindow;
 class ContinueBar;
 }
+namespace exporting {
+class CourseExport;
+}
 
 class BandStyle;
 class OutlineTreeView;
@@ -91,6 +94,12 @@ public:
     // The absolute index of the selected entry, -1 when none is selected.
     int selectedIndex() const;
 
+    // A chapter or the whole course as one PDF, and a chapter on paper
+    // (exportcommands.cpp). `root` is the chapter's entry, -1 the whole course.
+    void exportToPdf(int root, const QString &fileName);
+    void printChapter(int root);
+    exporting::CourseExport *exportUnderWay() const;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -151,6 +160,10 @@ private:
     void openModalAndReturn(const std::function<QWidget *(QWidget *)> &factory);
     void onFocusChanged(QWidget *old, QWidget *now);
 
+    void buildExportCommands();
+    void chooseAndExport(int root, bool askWhat);
+    exporting::CourseExport *startExport(int root, const QString &fileName, const QString &caption);
+
     // Where the reader left off (readingmemory.cpp).
     void buildReadingMemory();
     void notePlace(int index);
@@ -193,6 +206,7 @@ private:
     QSet<QString> m_readPages;   // page-list names of the entries the reader has shown
     reading::ReadMarks m_readMarks; // the same, by entry of the outline loaded
     QTimer *m_readingSave = nullptr;
+    QPointer<exporting::CourseExport> m_export; // at most one at a time
 
 public:
     // The actions and menus, named as in the window's layout.
@@ -201,6 +215,8 @@ public:
     QAction *Copy1 = nullptr, *Cut1 = nullptr, *Paste1 = nullptr;
     QAction *Continuar1 = nullptr, *Olvidar1 = nullptr, *AnadirMarcador1 = nullptr,
             *Marcadores1 = nullptr, *SiguienteNoLeida1 = nullptr, *MarcarNoLeida1 = nullptr; // reading memory
+    QAction *ImprimirCapitulo1 = nullptr, *ExportarPDF1 = nullptr;
+    QMenu *EntryMenu1 = nullptr; // the outline entry's context menu
     QMenu *Archivo1 = nullptr, *Ira1 = nullptr, *Editor1 = nullptr, *PopupMenu1 = nullptr;
     QToolBar *ToolBar1 = nullptr, *ToolBar2 = nullptr;
     QToolButton *ToolButton1 = nullptr, *ToolButton6 = nullptr, *ToolButton7 = nullptr,

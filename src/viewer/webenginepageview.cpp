@@ -344,9 +344,19 @@ void WebEnginePageView::clearStoredData()
     cleaner->load(courseurls::toEngine(QStringLiteral("file:///doc/")));
 }
 
+QWebEnginePage *WebEnginePageView::createOffscreenPage(QObject *owner)
+{
+    auto *page = new CoursePage(m_profile, nullptr);
+    page->setParent(owner);
+    page->setPrepared(true);
+    page->setAudioMuted(true);
+    applyDefaults(page);
+    return page;
+}
+
 void WebEnginePageView::setUpView(QWebEngineView *view)
 {
-    applyDefaults(view);
+    applyDefaults(view->page());
     m_zoom->attach(view);
     // The engine's own menu (save page, view source, …) is never shown: the
     // right click reaches the window through the engine's widget below.
@@ -395,9 +405,9 @@ void WebEnginePageView::adoptCurrentPage()
     });
 }
 
-void WebEnginePageView::applyDefaults(QWebEngineView *view)
+void WebEnginePageView::applyDefaults(QWebEnginePage *page)
 {
-    QWebEngineSettings *settings = view->page()->settings();
+    QWebEngineSettings *settings = page->settings();
     settings->setFontFamily(QWebEngineSettings::StandardFont, QStringLiteral("Times New Roman"));
     settings->setFontFamily(QWebEngineSettings::SerifFont, QStringLiteral("Times New Roman"));
     settings->setFontFamily(QWebEngineSettings::FixedFont, QStringLiteral("Courier New"));
@@ -411,7 +421,7 @@ void WebEnginePageView::applyDefaults(QWebEngineView *view)
     settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-    view->page()->setBackgroundColor(QColor(192, 192, 192));
+    page->setBackgroundColor(QColor(192, 192, 192));
 
     QWebEngineScript style;
     style.setName(QStringLiteral("tavenor-default-style"));
@@ -419,7 +429,7 @@ void WebEnginePageView::applyDefaults(QWebEngineView *view)
     style.setWorldId(QWebEngineScript::ApplicationWorld);
     style.setRunsOnSubFrames(true);
     style.setSourceCode(defaultStyleScript());
-    view->page()->scripts().insert(style);
+    page->scripts().insert(style);
 
     QWebEngineScript fileLinks;
     fileLinks.setName(QStringLiteral("tavenor-file-links"));
@@ -427,7 +437,7 @@ void WebEnginePageView::applyDefaults(QWebEngineView *view)
     fileLinks.setWorldId(QWebEngineScript::ApplicationWorld);
     fileLinks.setRunsOnSubFrames(true);
     fileLinks.setSourceCode(QString::fromLatin1(FileLinkScript));
-    view->page()->scripts().insert(fileLinks);
+    page->scripts().insert(fileLinks);
 }
 
 QUrl WebEnginePageView::engineUrl(const QString &address) const

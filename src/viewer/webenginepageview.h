@@ -5,6 +5,7 @@
 #include <QList>
 #include <QUrl>
 
+class QWebEnginePage;
 class QWebEngineView;
 class QWebEngineProfile;
 
@@ -50,6 +51,12 @@ public:
 
     FindBar *findBar() const { return m_findBar; }
 
+    // A page of the course for work out of sight (printing many pages at
+    // once): the same profile, confinement, settings and scripts as the page
+    // on show. Like a prepared page it shows no dialog and opens no window.
+    // Owned by `owner`; it must go before this view.
+    QWebEnginePage *createOffscreenPage(QObject *owner);
+
     // The engine view on show.
     QWebEngineView *view() const;
     PageStack *pages() const { return m_stack; }
@@ -59,7 +66,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    static void applyDefaults(QWebEngineView *view);
+    static void applyDefaults(QWebEnginePage *page);
     void setUpView(QWebEngineView *view);
     void hookEngineWidget(QWidget *widget);
     void adoptCurrentPage();

@@ -132,6 +132,50 @@ private slots:
         QVERIFY(p->state() == QProcess::Running);
     }
 
+    // `tavenor --export-pdf FILE [--chapter TEXT] [FOLDER]` needs no display:
+    // it shows no window, says how far it got on standard error and ends
+    // with 0, or 1 and a Spanish sentence without leaving a file.
+    void exportsWithoutAWindow_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("err");
+        const QString course = scratch.filePath(QStringLiteral("mi curso"));
+        QTest::newRow("a chapter") << QStringList{QStringLiteral("--chapter"), QStringLiteral("Planetas rocosos")}
+                                   << course << 0 << QStringLiteral("páginas)");
+        QTest::newRow("the whole course") << QStringList{} << course << 0 << QStringLiteral("Página 1 de");
+        QTest::newRow("no such chapter") << QStringList{QStringLiteral("--chapter=Ninguno")} << course << 1
+                                         << QStringLiteral("tavenor: no se pudo exportar el PDF: el índice del curso no tiene ningún capítulo «Ninguno»");
+        QTest::newRow("no such folder") << QStringList{} << scratch.filePath(QStringLiteral("no existe")) << 1
+                                        << QStringLiteral("no existe");
+        QTest::newRow("a folder without a course") << QStringList{} << emptyFolder() << 1
+                                                   << QStringLiteral("Cannot open file indices.dat");
+    }
+
+    void exportsWithoutAWindow()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, folder);
+        QFETCH(int, exitCode);
+        QFETCH(QString, err);
+        QTemporaryDir out;
+        const QString pdf = QStringLiteral("documento.pdf"); // relative to where the command is given
+        Program p;
+        QProcessEnvironment e = environment();
+        e.remove(QStringLiteral("DISPLAY")); // no window could be shown
+        e.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(e);
+        p.setWorkingDirectory(out.path());
+        p.start(exe, QStringList{QStringLiteral("--export-pdf"), pdf} + options + QStringList{folder});
+        QVERIFY(p.waitForFinished(180000));
+        QCOMPARE(p.exitCode(), exitCode);
+        const QString said = QString::fromUtf8(p.errors());
+        QVERIFY2(said.contains(err), qPrintable(said));
+        QCOMPARE(QFileInfo::exists(out.filePath(pdf)), exitCode == 0);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), exitCode == 0 ? 1 : 0);
+    }
+
     void missingFolderReportsAndExitsOne()
     {
         Program *p = start({scratch.filePath(QStringLiteral("no existe"))}, emptyFolder());

@@ -105,6 +105,52 @@ private slots:
             QVERIFY2(line.text.contains(QStringLiteral("--help")), qPrintable(line.text));
     }
 
+    void exportOptions_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<CommandLine::Action>("action");
+        QTest::addColumn<QString>("exportPdf");
+        QTest::addColumn<bool>("hasChapter");
+        QTest::addColumn<QString>("chapter");
+        QTest::addColumn<QString>("folder");
+
+        using A = CommandLine::Action;
+        const QString t = QStringLiteral("tavenor");
+        const QString e = QStringLiteral("--export-pdf");
+        const QString c = QStringLiteral("--chapter");
+        QTest::newRow("whole course") << QStringList{t, e, QStringLiteral("a.pdf"), QStringLiteral("curso")} << A::Run
+                                      << QStringLiteral("a.pdf") << false << QString() << QStringLiteral("curso");
+        QTest::newRow("chapter, folder first")
+            << QStringList{t, QStringLiteral("curso"), c, QStringLiteral("Tema 1"), e, QStringLiteral("a.pdf")} << A::Run
+            << QStringLiteral("a.pdf") << true << QStringLiteral("Tema 1") << QStringLiteral("curso");
+        QTest::newRow("values after =") << QStringList{t, e + QStringLiteral("=b.pdf"), c + QStringLiteral("=-x")} << A::Run
+                                        << QStringLiteral("b.pdf") << true << QStringLiteral("-x") << QString();
+        QTest::newRow("a value that looks like an option") << QStringList{t, e, QStringLiteral("--demo")} << A::Run
+                                                           << QStringLiteral("--demo") << false << QString() << QString();
+        QTest::newRow("no value") << QStringList{t, e} << A::Usage << QString() << false << QString() << QString();
+        QTest::newRow("empty file name") << QStringList{t, e, QString()} << A::Usage << QString() << false << QString() << QString();
+        QTest::newRow("chapter alone") << QStringList{t, c, QStringLiteral("Tema")} << A::Usage << QString() << false
+                                       << QString() << QString();
+    }
+
+    void exportOptions()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(CommandLine::Action, action);
+        QFETCH(QString, exportPdf);
+        QFETCH(bool, hasChapter);
+        QFETCH(QString, chapter);
+        QFETCH(QString, folder);
+        const CommandLine line = CommandLine::parse(args);
+        QCOMPARE(line.action, action);
+        QCOMPARE(line.exportPdf, exportPdf);
+        QCOMPARE(line.hasChapter, hasChapter);
+        QCOMPARE(line.chapter, chapter);
+        QCOMPARE(line.folder, folder);
+        if (action == CommandLine::Action::Usage)
+            QVERIFY2(line.text.contains(QStringLiteral("--help")), qPrintable(line.text));
+    }
+
     void firstUseMakesAWritableCopy()
     {
         const QString installed = installedCourse();

@@ -100,7 +100,8 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QStringList>("menu");
         QTest::newRow("Archivo") << "ToolButton1" << "Archivo"
-                                 << QStringList{"&Imprimir", "-", "Acerca &de ..", "-", "&Cerrar"};
+                                 << QStringList{"&Imprimir", "Imprimir &capítulo…", "Exportar como &PDF…", "-",
+                                                "Acerca &de ..", "-", "&Cerrar"};
         // The reader's tools come after the two commands, behind a separator.
         QTest::newRow("Ir a") << "ToolButton6" << "&Ir a.."
                               << QStringList{"&Avanzar", "&Retroceder", "-", "&Buscar en la página", "Buscar en el &curso",

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -265,6 +266,39 @@ private slots:
         QCOMPARE(form->selectedIndex(), 0);
         QCOMPARE(tree()->currentIndex(), at(0));
         QVERIFY(!expanded(5));
+        QVERIFY(view->requests.isEmpty());
+    }
+
+    // The entry's own menu (chapter print, PDF export): a right click opens it
+    // at the entry under the pointer, which it does not select; the Menu key
+    // and Shift+F10 open it from the keyboard. Escape closes it and the focus
+    // stays in the outline.
+    void entryMenu_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("right click") << "click";
+        QTest::newRow("Menu key") << "Menu";
+        QTest::newRow("Shift+F10") << "shift+F10";
+    }
+    void entryMenu()
+    {
+        QFETCH(QString, how);
+        open();
+        if (how == QLatin1String("click")) {
+            click(onEntry(5), QStringLiteral("3"));
+        } else {
+            xdotool({QStringLiteral("key"), how});
+            settle();
+        }
+        QTRY_VERIFY(form->EntryMenu1->isVisible());
+        QCOMPARE(form->EntryMenu1->actions().size(), 2);
+        if (how == QLatin1String("click"))
+            QVERIFY((form->EntryMenu1->geometry().topLeft() - onEntry(5)).manhattanLength() < 60);
+        QCOMPARE(form->selectedIndex(), 0);
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        settle();
+        QVERIFY(!form->EntryMenu1->isVisible());
+        QTRY_VERIFY(tree()->hasFocus());
         QVERIFY(view->requests.isEmpty());
     }
 
