@@ -428,7 +428,7 @@ void WebEnginePageView::loadHere(const QUrl &url)
     m_stack->guard()->load(url);
 }
 
-void WebEnginePageView::prepare(const QStringList &addresses, PrepareWhen when)
+void WebEnginePageView::prepare(const QStringList &addresses)
 {
     QList<QUrl> urls;
     for (const QString &address : addresses) {
@@ -437,10 +437,7 @@ void WebEnginePageView::prepare(const QStringList &addresses, PrepareWhen when)
         if (courseurls::isCourse(url) && url.path() != QLatin1String("/"))
             urls.append(url);
     }
-    if (when == PrepareWhen::Now)
-        m_stack->prepare(urls);
-    else
-        m_stack->prepareAfterLoad(urls);
+    m_stack->prepare(urls);
 }
 
 int WebEnginePageView::scrollPosition() const { return qRound(m_stack->page()->scrollPosition().y()); }

@@ -53,7 +53,7 @@ class PreparedPagesTest : public QObject {
 
     bool prepared(const char *name)
     {
-        view->prepare({address(name)}, PageView::PrepareWhen::Now);
+        view->prepare({address(name)});
         if (QTest::qWaitFor([&] { return web()->pages()->isReady(engineUrl(name)); }, 20000))
             return true;
         qWarning() << "not ready:" << name << "prepared:" << web()->pages()->preparedUrls() << "on show:" << engine()->url();
@@ -139,7 +139,7 @@ private slots:
     void pageWantingADialogLoadsWhenAskedFor()
     {
         QVERIFY(load(address("a.htm")));
-        view->prepare({address("aviso.htm")}, PageView::PrepareWhen::Now);
+        view->prepare({address("aviso.htm")});
         QTRY_VERIFY_WITH_TIMEOUT(!web()->pages()->preparedUrls().contains(engineUrl("aviso.htm")), 20000);
         QVERIFY(!QApplication::activeModalWidget());
 
@@ -164,7 +164,7 @@ private slots:
     void hungPreparedPageLeavesThePageOnShowAlone()
     {
         QVERIFY(load(address("a.htm")));
-        view->prepare({address("bucle.htm")}, PageView::PrepareWhen::Now);
+        view->prepare({address("bucle.htm")});
         QTest::qWait(1500);
         QCOMPARE(js(QStringLiteral("6 * 7")).toInt(), 42);
 
