@@ -229,10 +229,13 @@ void preparePageEngine()
     if (!flags.contains("--no-unsandboxed-zygote"))
         flags += " --no-unsandboxed-zygote";
     // Screen readers read the page itself: its headings, links and text. The
-    // engine builds that tree only when told to, so it is on unless switched
-    // off explicitly.
-    if (!flags.contains("renderer-accessibility"))
-        flags += " --force-renderer-accessibility";
+    // engine builds that tree whenever an assistive technology is active (it
+    // follows the toolkit's accessibility, which the engine ignores on Linux
+    // unless told); without one, building it would cost every page load
+    // about 20 ms of CPU and 10 MiB. Switched on or off explicitly, the
+    // engine's own flag decides.
+    if (!flags.contains("renderer-accessibility") && qEnvironmentVariableIsEmpty("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
 
