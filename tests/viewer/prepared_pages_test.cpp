@@ -177,6 +177,28 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(view->documentTitle(), QStringLiteral("C"), 20000);
     }
 
+    // Asked for before its preparation got under way, a page loads where the
+    // reader is; the view it was being prepared in stays for the next one.
+    void outrunPreparationLoadsWhereTheReaderIs()
+    {
+        QVERIFY(load(address("a.htm")));
+        QVERIFY(prepared("c.htm")); // two views at least, both with a renderer
+        const auto views = [this] { return web()->pages()->findChildren<QWebEngineView *>().size(); };
+        view->prepare({address("d.htm")});
+        const qsizetype before = views();
+        QWebEngineView *shown = engine();
+        QVERIFY(load(address("d.htm"))); // before the engine has even begun on it
+        QCOMPARE(engine(), shown);
+        QCOMPARE(view->documentTitle(), QStringLiteral("D"));
+        QVERIFY(!web()->pages()->preparedUrls().contains(engineUrl("d.htm")));
+        QTest::qWait(100); // a view given up would be gone by now
+        QCOMPARE(views(), before);
+        QVERIFY(prepared("e.htm"));
+        QCOMPARE(views(), before);
+        QVERIFY(load(address("e.htm")));
+        QCOMPARE(view->documentTitle(), QStringLiteral("E"));
+    }
+
     // A page whose file changed after it was prepared is loaded afresh.
     void changedFileIsLoadedAfresh()
     {
