@@ -23,11 +23,12 @@ work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
 # Window-relative places in the main window: the tree's rows (ROW_HEIGHT px)
-# from y 34 on; the viewer at x 193; FORWARD_BUTTON is where Forward is.
+# from y 34 on; the viewer at x 193; FORWARD_BUTTON is where Forward is (the
+# right-hand glyph of the navigation bar; empty: no Forward click).
 tree_x=60
 row_h=${ROW_HEIGHT:-18}
 page_rect=${PAGE_RECT:-197,34,447,380}
-forward=${FORWARD_BUTTON:-}
+forward=${FORWARD_BUTTON-300,16}
 
 # click_* and forward_*: ms = click -> page painted; cpu = CPU ms of the tree
 # per switch; quiet = click -> the tree's last CPU tick (ms). Medians.
