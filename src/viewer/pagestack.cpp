@@ -245,6 +245,11 @@ void PageStack::forget(Slot &slot)
 bool PageStack::showPrepared(const QUrl &url)
 {
     m_pending = nullptr;
+    // Pages the reader went past while they loaded are not finished.
+    for (const auto &other : m_prepared) {
+        if (other->url.isValid() && other->url != url && !other->loaded)
+            release(*other);
+    }
     const auto found = std::find_if(m_prepared.begin(), m_prepared.end(), [&](const auto &s) { return s->url == url; });
     if (found == m_prepared.end())
         return false;

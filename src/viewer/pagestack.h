@@ -48,6 +48,7 @@ public:
     // Puts the prepared page of `url` on show, at once when it has loaded,
     // else as soon as it has (the page on show stays until then). False
     // when there is no usable prepared page of `url`: load it as usual.
+    // Other prepared pages still loading stop: the reader went past them.
     bool showPrepared(const QUrl &url);
 
     // Throws every prepared page away.

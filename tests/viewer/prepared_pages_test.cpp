@@ -197,6 +197,16 @@ private slots:
         QCOMPARE(views(), before);
         QVERIFY(load(address("e.htm")));
         QCOMPARE(view->documentTitle(), QStringLiteral("E"));
+
+        // Another page asked for while one is being prepared: that load stops unseen.
+        write(QStringLiteral("doc/f.htm"), "<html><head><title>F</title></head><body>f</body></html>");
+        view->prepare({address("f.htm")});
+        QVERIFY(load(address("a.htm")));
+        QCOMPARE(view->documentTitle(), QStringLiteral("A"));
+        QVERIFY(!web()->pages()->preparedUrls().contains(engineUrl("f.htm")));
+        QTest::qWait(300);
+        QVERIFY(!profile()->visitedLinksContainsUrl(engineUrl("f.htm")));
+        QCOMPARE(views(), before);
     }
 
     // A page whose file changed after it was prepared is loaded afresh.
