@@ -52,7 +52,7 @@ for n in "${sizes[@]}"; do
   python3 - "$out" "$n" "$(wc -w <<<"${ROWS:-4 6 8 10}")" <<'PY'
 import json, statistics, sys
 rows = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
-rows = [r for r in rows if not r.get("skipped")]
+rows = [r for r in rows if r.get("run") != 1] or rows  # --skip-first: run 1 starts with an empty home
 def med(xs):
     xs = [x for x in xs if x is not None]
     return statistics.median(xs) if xs else float("nan")
