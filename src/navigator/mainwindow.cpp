@@ -137,6 +137,11 @@ TForm1::~TForm1()
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Enter && (watched == SpeedButton8 || watched == SpeedButton7)) {
+        const int i = selectedIndex(); // the pointer on Forward or Back
+        if (i >= 0)
+            prepareEntry(watched == SpeedButton8 ? i + 1 : i - 1);
+    }
     if (event->type() == QEvent::MouseButtonPress && watched == static_cast<QObject *>(windowHandle()))
         takeEnteringPress(event);
     if (keyboardAccessEvent(watched, event))
@@ -224,6 +229,10 @@ void TForm1::buildMenuBar()
 
     Ira1 = new QMenu(QStringLiteral("&Ir a.."), this);
     Ira1->setObjectName(QStringLiteral("Ira1"));
+    connect(Ira1, &QMenu::aboutToShow, this, [this] {
+        if (const int i = selectedIndex(); i >= 0)
+            prepareEntry(i + 1); // "&Avanzar" is its first entry
+    });
     item(Ira1, "Avanzar1", QStringLiteral("&Avanzar"), Action1);
     item(Ira1, "Retroceder1", QStringLiteral("&Retroceder"), Action2);
 
@@ -426,6 +435,10 @@ void TForm1::connectTree()
     connect(rest, &QTimer::timeout, this, [this] { prepareHoveredEntry(); });
     m_tree->setMouseTracking(true);
     connect(m_tree, &QAbstractItemView::entered, rest, qOverload<>(&QTimer::start));
+    connect(m_tree, &OutlineTreeView::keyPressed, this, [this](int key) {
+        if (key == Qt::Key_Down || key == Qt::Key_Up)
+            prepareEntry(selectedIndex());
+    });
     // The view reports an opening once it happened; the icon change and the
     // page request run in that order from there.
     connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex &index) {

@@ -153,6 +153,7 @@ private:
     void showPageOf(int index);
     QString pageAddressOf(int index) const; // "" when there is none
     void prepareHoveredEntry();
+    void prepareEntry(int index);
     void reveal(int index);
     void selectEntry(int index);
     void revealAndSelect(int index);

@@ -41,8 +41,6 @@ void TForm1::showPageOf(int index)
         throw Error(QStringLiteral("List index out of bounds (%1)").arg(index));
     ShowPage(PageList.at(index));
     notePlace(index);
-    // Forward and Back go there next.
-    m_view->prepare({pageAddressOf(index + 1), pageAddressOf(index - 1)}, PageView::PrepareWhen::AfterLoad);
 }
 
 QString TForm1::pageAddressOf(int index) const
@@ -52,13 +50,21 @@ QString TForm1::pageAddressOf(int index) const
     return PagePrefix + PageList.at(index);
 }
 
-// The entry under a pointer that rests on the tree is likely the next click.
+// Pages are made ready only when the reader is about to ask for them: the
+// entry under a pointer that rests on the tree, the entry an arrow key has
+// moved to (its page is asked for when the key is released), the one Forward
+// or Back leads to while the pointer is on it. Nothing loads behind a page the
+// reader merely reads.
 void TForm1::prepareHoveredEntry()
 {
-    const QModelIndex hovered = m_tree->indexAt(m_tree->viewport()->mapFromGlobal(QCursor::pos()));
-    const QString address = pageAddressOf(m_outline.absoluteIndex(hovered));
+    prepareEntry(m_outline.absoluteIndex(m_tree->indexAt(m_tree->viewport()->mapFromGlobal(QCursor::pos()))));
+}
+
+void TForm1::prepareEntry(int index)
+{
+    const QString address = pageAddressOf(index);
     if (!address.isEmpty())
-        m_view->prepare({address}, PageView::PrepareWhen::Now);
+        m_view->prepare({address});
 }
 
 // Selects an entry by program, opening the closed chapters on its path. Such

@@ -236,6 +236,7 @@ void OutlineTreeView::keyPressEvent(QKeyEvent *event)
         break;
     }
     QTreeView::keyPressEvent(event);
+    emit keyPressed(event->key());
 }
 
 void OutlineTreeView::expandChaptersUnder(const QModelIndex &index)

@@ -34,6 +34,8 @@ public:
 signals:
     void clickedAnywhere();
     void keyReleased(int key);
+    // After the view has handled the press (an arrow key has moved the selection).
+    void keyPressed(int key);
     // Keypad '*' has opened every chapter under its entry; `lastChapter` is the last one opened
     // (invalid when none was closed).
     void expandedAll(const QModelIndex &lastChapter);

@@ -29,9 +29,19 @@ HangGuard::HangGuard(QWebEnginePage *page)
 {
     m_pinger.setInterval(PingInterval);
     connect(&m_pinger, &QTimer::timeout, this, &HangGuard::ping);
-    m_pinger.start();
+    // The renderer is asked while a page loads: a page at rest costs no
+    // wake-ups. Asked for another page, it is asked once more, so that a
+    // page that hung since it loaded is found out.
+    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+        if (!m_pinger.isActive())
+            m_pinger.start();
+    });
     // A page that finished loading, or a renderer that is gone, owes nothing.
-    connect(page, &QWebEnginePage::loadFinished, this, [this] { m_waiting = false; ++m_generation; });
+    connect(page, &QWebEnginePage::loadFinished, this, [this] {
+        m_waiting = false;
+        ++m_generation;
+        m_pinger.stop();
+    });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status) {
         m_waiting = false;
@@ -102,6 +112,7 @@ void HangGuard::load(const QUrl &url)
         endRenderer(url);
         return;
     }
+    ping();
     m_page->load(url);
     // The page may have hung just before: look again until the load ends.
     const int generation = m_generation;

@@ -11,8 +11,10 @@ namespace tavenor {
 
 // Notices a page whose script never returns (its renderer stops answering)
 // and, when the reader asks for another page, ends that renderer so that the
-// new page loads in a fresh one instead of waiting behind the loop. A renderer
-// that dies by itself leaves a page saying so.
+// new page loads in a fresh one instead of waiting behind the loop. The
+// renderer is asked while a page loads and when another page is asked for,
+// never while a page rests. A renderer that dies by itself leaves a page
+// saying so.
 class HangGuard final : public QObject {
     Q_OBJECT
 public:

@@ -30,8 +30,6 @@ namespace {
 constexpr std::size_t MaxPrepared = 2;
 // How long a page asked for may keep the one on show up while it loads.
 constexpr int ShowLoadingAfterMs = 400;
-// How long the reader has the page on show before its neighbours load.
-constexpr int RestMs = 300;
 
 } // namespace
 
@@ -57,10 +55,6 @@ PageStack::PageStack(QWebEngineProfile *profile, const CourseAddressResolver &re
     installPageStackAccessibility();
     m_current = makeSlot();
     setFocusProxy(m_current->view);
-    watchCurrent();
-    m_rest.setSingleShot(true);
-    m_rest.setInterval(RestMs);
-    connect(&m_rest, &QTimer::timeout, this, [this] { prepare(std::exchange(m_afterLoad, {})); });
 }
 
 PageStack::~PageStack()
@@ -186,14 +180,6 @@ void PageStack::prepare(const QList<QUrl> &urls)
     }
 }
 
-void PageStack::prepareAfterLoad(const QList<QUrl> &urls)
-{
-    m_afterLoad = urls;
-    m_rest.stop();
-    if (!m_pending && !m_current->page->isLoading())
-        m_rest.start();
-}
-
 void PageStack::aim(Slot &slot, const QUrl &url)
 {
     forget(slot);
@@ -246,10 +232,11 @@ void PageStack::keepUnvisited(Slot &slot)
     watch->start();
 }
 
-// What nobody saw leaves no visited link behind.
+// What nobody saw leaves no visited link behind. Taking one back makes every
+// page look at its links again, so it is done only for a visit the engine counted.
 void PageStack::forget(Slot &slot)
 {
-    if (slot.url.isValid() && !slot.wasVisited)
+    if (slot.url.isValid() && !slot.wasVisited && slot.committed && m_profile->visitedLinksContainsUrl(slot.url))
         m_profile->clearVisitedLinks({slot.url});
     slot.url = QUrl();
     slot.loaded = false;
@@ -258,8 +245,11 @@ void PageStack::forget(Slot &slot)
 bool PageStack::showPrepared(const QUrl &url)
 {
     m_pending = nullptr;
-    m_afterLoad.clear();
-    m_rest.stop();
+    // Pages the reader went past while they loaded are not finished.
+    for (const auto &other : m_prepared) {
+        if (other->url.isValid() && other->url != url && !other->loaded)
+            release(*other);
+    }
     const auto found = std::find_if(m_prepared.begin(), m_prepared.end(), [&](const auto &s) { return s->url == url; });
     if (found == m_prepared.end())
         return false;
@@ -274,9 +264,10 @@ bool PageStack::showPrepared(const QUrl &url)
         return true;
     }
     // A page not yet under way (a view whose renderer is still starting)
-    // would come later than one loaded where the reader is.
+    // would come later than one loaded where the reader is. The view stays
+    // for the next page prepared: its renderer is on its way up.
     if (!slot->committed) {
-        spoil(slot);
+        release(*slot);
         return false;
     }
     m_pending = slot;
@@ -312,7 +303,6 @@ void PageStack::bringUp(Slot *slot)
 
     std::unique_ptr<Slot> old = std::exchange(m_current, std::move(next));
     const QUrl shown = std::exchange(m_current->url, QUrl());
-    watchCurrent();
     recycle(std::move(old));
     if (countVisit)
         countVisitOf(shown);
@@ -321,8 +311,6 @@ void PageStack::bringUp(Slot *slot)
         QAccessible::updateAccessibility(&reorder);
     }
     emit viewChanged(m_current->view, m_current->loaded);
-    if (!m_afterLoad.isEmpty() && !m_current->page->isLoading())
-        m_rest.start();
 }
 
 // The page that left the screen becomes a free prepared view: its renderer
@@ -338,6 +326,13 @@ void PageStack::recycle(std::unique_ptr<Slot> slot)
     slot->url = QUrl();
     m_prepared.push_back(std::move(slot));
     placeViews();
+}
+
+// A prepared page nobody waits for any more: its load ends, its view is free.
+void PageStack::release(Slot &slot)
+{
+    forget(slot);
+    slot.page->triggerAction(QWebEnginePage::Stop);
 }
 
 // The engine counts a visit when a page loads, and the visit was taken back
@@ -361,15 +356,6 @@ void PageStack::countVisitOf(const QUrl &url)
     slot->page->load(request);
 }
 
-void PageStack::watchCurrent()
-{
-    disconnect(m_currentLoading);
-    m_currentLoading = connect(m_current->page, &QWebEnginePage::loadFinished, this, [this] {
-        if (!m_afterLoad.isEmpty())
-            m_rest.start();
-    });
-}
-
 void PageStack::spoil(Slot *slot)
 {
     const auto found = std::find_if(m_prepared.begin(), m_prepared.end(), [&](const auto &s) { return s.get() == slot; });
@@ -388,8 +374,6 @@ void PageStack::spoil(Slot *slot)
 void PageStack::dropPrepared()
 {
     m_pending = nullptr;
-    m_afterLoad.clear();
-    m_rest.stop();
     while (!m_prepared.empty()) {
         destroy(std::move(m_prepared.back()));
         m_prepared.pop_back();

@@ -44,13 +44,11 @@ public:
     // Starts loading `urls` (course pages) out of sight, most wanted first.
     // Pages already prepared stay; the least recently wanted give way.
     void prepare(const QList<QUrl> &urls);
-    // The same, once the page on show has loaded and the reader has had it a
-    // moment: it must not wait behind pages nobody asked for yet.
-    void prepareAfterLoad(const QList<QUrl> &urls);
 
     // Puts the prepared page of `url` on show, at once when it has loaded,
     // else as soon as it has (the page on show stays until then). False
     // when there is no usable prepared page of `url`: load it as usual.
+    // Other prepared pages still loading stop: the reader went past them.
     bool showPrepared(const QUrl &url);
 
     // Throws every prepared page away.
@@ -77,13 +75,13 @@ private:
     void setPrepared(Slot &slot, bool prepared);
     void aim(Slot &slot, const QUrl &url);
     void forget(Slot &slot);
+    void release(Slot &slot);
     void keepUnvisited(Slot &slot);
     void countVisitOf(const QUrl &url);
     void spoil(Slot *slot);
     void destroy(std::unique_ptr<Slot> slot);
     void bringUp(Slot *slot);
     void recycle(std::unique_ptr<Slot> slot);
-    void watchCurrent();
     void placeViews();
     QDateTime modified(const QUrl &url) const;
 
@@ -93,9 +91,6 @@ private:
     std::unique_ptr<Slot> m_current;
     std::vector<std::unique_ptr<Slot>> m_prepared; // most recently wanted first
     Slot *m_pending = nullptr;                     // asked for, still loading
-    QList<QUrl> m_afterLoad;                       // to prepare once the page on show has loaded
-    QTimer m_rest;
-    QMetaObject::Connection m_currentLoading;
 };
 
 } // namespace tavenor

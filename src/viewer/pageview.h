@@ -47,17 +47,11 @@ public:
     virtual int scrollPosition() const { return 0; }
     virtual void scrollTo(int y) { Q_UNUSED(y) }
 
-    // Pages the reader is likely to ask for next, most likely first. An
-    // engine may load them out of sight so that they show at once; a page
-    // prepared this way looks and behaves as one loaded when asked for.
-    // Now: the reader is about to ask (the pointer rests on an entry).
-    // AfterLoad: once the page on show has loaded (what Forward and Back reach).
-    enum class PrepareWhen { Now, AfterLoad };
-    virtual void prepare(const QStringList &addresses, PrepareWhen when)
-    {
-        Q_UNUSED(addresses)
-        Q_UNUSED(when)
-    }
+    // Pages the reader is about to ask for (the pointer rests on an entry
+    // or on Forward, an arrow key is down), most likely first. An engine may
+    // load them out of sight so that they show at once; a page prepared this
+    // way looks and behaves as one loaded when asked for.
+    virtual void prepare(const QStringList &addresses) { Q_UNUSED(addresses) }
 
 signals:
     // For observers such as tests and the start-up probe.

@@ -219,10 +219,13 @@ void preparePageEngine()
     if (!flags.contains("--no-unsandboxed-zygote"))
         flags += " --no-unsandboxed-zygote";
     // Screen readers read the page itself: its headings, links and text. The
-    // engine builds that tree only when told to, so it is on unless switched
-    // off explicitly.
-    if (!flags.contains("renderer-accessibility"))
-        flags += " --force-renderer-accessibility";
+    // engine builds that tree whenever an assistive technology is active (it
+    // follows the toolkit's accessibility, which the engine ignores on Linux
+    // unless told); without one, building it would cost every page load
+    // about 20 ms of CPU and 10 MiB. Switched on or off explicitly, the
+    // engine's own flag decides.
+    if (!flags.contains("renderer-accessibility") && qEnvironmentVariableIsEmpty("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
 
@@ -478,7 +481,7 @@ void WebEnginePageView::loadHere(const QUrl &url)
     m_stack->guard()->load(url);
 }
 
-void WebEnginePageView::prepare(const QStringList &addresses, PrepareWhen when)
+void WebEnginePageView::prepare(const QStringList &addresses)
 {
     QList<QUrl> urls;
     for (const QString &address : addresses) {
@@ -487,10 +490,7 @@ void WebEnginePageView::prepare(const QStringList &addresses, PrepareWhen when)
         if (courseurls::isCourse(url) && url.path() != QLatin1String("/"))
             urls.append(url);
     }
-    if (when == PrepareWhen::Now)
-        m_stack->prepare(urls);
-    else
-        m_stack->prepareAfterLoad(urls);
+    m_stack->prepare(urls);
 }
 
 int WebEnginePageView::scrollPosition() const { return qRound(m_stack->page()->scrollPosition().y()); }

@@ -47,7 +47,7 @@ public:
     void copySelection() override;
     int scrollPosition() const override;
     void scrollTo(int y) override;
-    void prepare(const QStringList &addresses, PrepareWhen when) override;
+    void prepare(const QStringList &addresses) override;
 
     FindBar *findBar() const { return m_findBar; }
 

@@ -17,16 +17,12 @@ public:
     QString documentTitle() const override { return requests.value(requests.size() - 1); }
     QByteArray renderPdf() override { return QByteArrayLiteral("%PDF-1.4\n%%EOF\n"); }
     QWidget *focusWidget() const override { return const_cast<RecordingPageView *>(this); }
-    void prepare(const QStringList &addresses, PrepareWhen when) override
-    {
-        (when == PrepareWhen::Now ? preparedNow : preparedAfterLoad).append(addresses);
-    }
+    void prepare(const QStringList &addresses) override { prepared.append(addresses); }
 
     int scrollPosition() const override { return scrollY; }
     void scrollTo(int y) override { scrollY = y; }
 
     QStringList requests;
     int scrollY = 0;
-    QList<QStringList> preparedNow;       // each prepare() call, in order
-    QList<QStringList> preparedAfterLoad;
+    QList<QStringList> prepared; // each prepare() call, in order
 };

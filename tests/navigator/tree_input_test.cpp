@@ -149,22 +149,42 @@ private slots:
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'|')));
     }
 
-    // Keypad '*' opens the chapters under the entry, never a leaf.
-    // The pages likely next are made ready: the entry under a pointer that
-    // rests on the tree, and the entries around the one whose page is shown.
-    void likelyNextPagesArePrepared()
+    // The pages about to be asked for are made ready, and only those: the
+    // entry under a pointer that rests on the tree, the one Forward or Back
+    // leads to while the pointer is on it, the one an arrow key moved to
+    // before its release. A page shown makes nothing else load.
+    void pagesAboutToBeAskedForArePrepared()
     {
         open();
         const QPoint f = onEntry(5);
         xdotool({QStringLiteral("mousemove"), QString::number(f.x()), QString::number(f.y())});
-        QTRY_VERIFY(!view->preparedNow.isEmpty());
-        QCOMPARE(view->preparedNow.last(), QStringList{page(5)});
+        QTRY_VERIFY(!view->prepared.isEmpty());
+        QCOMPARE(view->prepared.last(), QStringList{page(5)});
         QVERIFY(view->requests.isEmpty()); // resting asks for nothing
 
         click(onEntry(10));
         QCOMPARE(view->requests, QStringList{page(10)});
-        QCOMPARE(view->preparedAfterLoad.last(), (QStringList{page(11), page(9)}));
-        QCOMPARE(view->preparedNow.last(), QStringList{page(10)});
+        QCOMPARE(view->prepared.last(), QStringList{page(10)});
+        const qsizetype afterClick = view->prepared.size();
+
+        const auto pointAt = [](QWidget *w) {
+            const QPoint p = w->mapToGlobal(w->rect().center());
+            xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+        };
+        pointAt(form->findChild<QWidget *>(QStringLiteral("SpeedButton8")));
+        QTRY_COMPARE(view->prepared.last(), QStringList{page(11)}); // Forward
+        pointAt(form->findChild<QWidget *>(QStringLiteral("SpeedButton7")));
+        QTRY_COMPARE(view->prepared.last(), QStringList{page(9)}); // Back
+        QCOMPARE(view->prepared.size(), afterClick + 2);
+        QVERIFY(view->requests.size() == 1);
+
+        xdotool({QStringLiteral("keydown"), QStringLiteral("Down")});
+        settle();
+        QCOMPARE(view->prepared.last(), QStringList{page(11)});
+        QCOMPARE(view->requests.size(), 1); // asked for on release
+        xdotool({QStringLiteral("keyup"), QStringLiteral("Down")});
+        settle();
+        QCOMPARE(view->requests.last(), page(11));
     }
 
     void keypadStarOpensOnlyChapters()

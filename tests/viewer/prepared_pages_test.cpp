@@ -53,7 +53,7 @@ class PreparedPagesTest : public QObject {
 
     bool prepared(const char *name)
     {
-        view->prepare({address(name)}, PageView::PrepareWhen::Now);
+        view->prepare({address(name)});
         if (QTest::qWaitFor([&] { return web()->pages()->isReady(engineUrl(name)); }, 20000))
             return true;
         qWarning() << "not ready:" << name << "prepared:" << web()->pages()->preparedUrls() << "on show:" << engine()->url();
@@ -139,7 +139,7 @@ private slots:
     void pageWantingADialogLoadsWhenAskedFor()
     {
         QVERIFY(load(address("a.htm")));
-        view->prepare({address("aviso.htm")}, PageView::PrepareWhen::Now);
+        view->prepare({address("aviso.htm")});
         QTRY_VERIFY_WITH_TIMEOUT(!web()->pages()->preparedUrls().contains(engineUrl("aviso.htm")), 20000);
         QVERIFY(!QApplication::activeModalWidget());
 
@@ -164,7 +164,7 @@ private slots:
     void hungPreparedPageLeavesThePageOnShowAlone()
     {
         QVERIFY(load(address("a.htm")));
-        view->prepare({address("bucle.htm")}, PageView::PrepareWhen::Now);
+        view->prepare({address("bucle.htm")});
         QTest::qWait(1500);
         QCOMPARE(js(QStringLiteral("6 * 7")).toInt(), 42);
 
@@ -175,6 +175,38 @@ private slots:
         QTest::qWait(1000); // long enough to count as hung
         view->request(address("c.htm")); // ends the hung renderer first
         QTRY_COMPARE_WITH_TIMEOUT(view->documentTitle(), QStringLiteral("C"), 20000);
+    }
+
+    // Asked for before its preparation got under way, a page loads where the
+    // reader is; the view it was being prepared in stays for the next one.
+    void outrunPreparationLoadsWhereTheReaderIs()
+    {
+        QVERIFY(load(address("a.htm")));
+        QVERIFY(prepared("c.htm")); // two views at least, both with a renderer
+        const auto views = [this] { return web()->pages()->findChildren<QWebEngineView *>().size(); };
+        view->prepare({address("d.htm")});
+        const qsizetype before = views();
+        QWebEngineView *shown = engine();
+        QVERIFY(load(address("d.htm"))); // before the engine has even begun on it
+        QCOMPARE(engine(), shown);
+        QCOMPARE(view->documentTitle(), QStringLiteral("D"));
+        QVERIFY(!web()->pages()->preparedUrls().contains(engineUrl("d.htm")));
+        QTest::qWait(100); // a view given up would be gone by now
+        QCOMPARE(views(), before);
+        QVERIFY(prepared("e.htm"));
+        QCOMPARE(views(), before);
+        QVERIFY(load(address("e.htm")));
+        QCOMPARE(view->documentTitle(), QStringLiteral("E"));
+
+        // Another page asked for while one is being prepared: that load stops unseen.
+        write(QStringLiteral("doc/f.htm"), "<html><head><title>F</title></head><body>f</body></html>");
+        view->prepare({address("f.htm")});
+        QVERIFY(load(address("a.htm")));
+        QCOMPARE(view->documentTitle(), QStringLiteral("A"));
+        QVERIFY(!web()->pages()->preparedUrls().contains(engineUrl("f.htm")));
+        QTest::qWait(300);
+        QVERIFY(!profile()->visitedLinksContainsUrl(engineUrl("f.htm")));
+        QCOMPARE(views(), before);
     }
 
     // A page whose file changed after it was prepared is loaded afresh.
