@@ -54,9 +54,11 @@ CoursePage::CoursePage(QWebEngineProfile *profile, QWidget *dialogParent)
     : QWebEnginePage(profile, dialogParent)
     , m_dialogParent(dialogParent)
 {
+    // The link under the pointer is kept across a load: the engine tells only of a change, so
+    // a page that comes with the same link under a pointer that has not moved (the same page
+    // again, an in-page link to the next) is told of no link at all; a new page with another
+    // link, or none, there is told as soon as the pointer or the page's layout moves.
     connect(this, &QWebEnginePage::linkHovered, this, [this](const QString &url) { m_hoveredLink = QUrl(url); });
-    // A link of the page before is not under the pointer in the next one.
-    connect(this, &QWebEnginePage::loadStarted, this, [this] { m_hoveredLink.clear(); });
 }
 
 void CoursePage::noteReaderInput(const QEvent *event)
