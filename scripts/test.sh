@@ -9,4 +9,7 @@ scripts/setup.sh --compiler "$compiler" \
   $([ "$sanitize" = ON ] && echo --sanitize) $([ "$werror" = ON ] && echo --werror)
 scripts/start-printing.sh
 cd "$build_dir"
-ctest --output-on-failure --timeout 900 -j2 "${rest[@]}"
+# One session bus for the whole run, ended with it: without one, every Qt
+# program a test starts launches a bus of its own that outlives it, and a
+# few hundred of those use up the user's inotify instances.
+exec dbus-run-session -- ctest --output-on-failure --timeout 900 -j2 "${rest[@]}"
