@@ -74,9 +74,20 @@ class ConfinementTest : public QObject {
                                      .toList();
         QCOMPARE(box.size(), 2);
         const QPoint at(box[0].toInt(), box[1].toInt());
-        // The pointer comes to the link first, as a hand on a mouse brings it.
-        QTest::mouseMove(engine()->focusProxy(), at - QPoint(3, 3));
-        QTest::mouseMove(engine()->focusProxy(), at);
+        // The pointer comes to the link from outside it, as a hand on a mouse brings it, and
+        // the reader clicks once the page shows it is over a link (a page just loaded may not
+        // take the first moves).
+        const bool link = js(QStringLiteral("!!document.querySelector('%1').href").arg(selector)).toBool();
+        QSignalSpy hovered(engine()->page(), &QWebEnginePage::linkHovered);
+        const auto overLink = [&] { return !hovered.isEmpty() && !hovered.last().first().toString().isEmpty(); };
+        for (int tries = 0; tries < 10; ++tries) {
+            QTest::mouseMove(engine()->focusProxy(), QPoint(1, 1));
+            QTest::qWait(100);
+            QTest::mouseMove(engine()->focusProxy(), at - QPoint(3, 3));
+            QTest::mouseMove(engine()->focusProxy(), at);
+            if (!link || QTest::qWaitFor(overLink, 500))
+                break;
+        }
         QTest::qWait(300);
         QTest::mouseClick(engine()->focusProxy(), Qt::LeftButton, {}, at);
     }
