@@ -59,7 +59,9 @@ enum class Written { Batch, Document };
 
 void writePdf(QPDF &pdf, const QString &path, Written what)
 {
-    QPDFWriter writer(pdf, localPath(path).c_str());
+    // The writer keeps the name's pointer until it writes: the string must outlive it.
+    const std::string file = localPath(path);
+    QPDFWriter writer(pdf, file.c_str());
     writer.setObjectStreamMode(what == Written::Document ? qpdf_o_generate : qpdf_o_disable);
     writer.write();
 }
