@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,12 +55,6 @@ void CourseExport::start()
         fail(QStringLiteral("No hay ninguna página que exportar"));
         return;
     }
-    if (m_plan.pages.size() > MaxPages) {
-        fail(QStringLiteral("El documento tendría %1 páginas del curso y no puede pasar de %2: exporte un capítulo cada vez")
-                 .arg(m_plan.pages.size())
-                 .arg(MaxPages));
-        return;
-    }
     m_work = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("tavenor-pdf-XXXXXX")));
     if (!m_work->isValid()) {
         fail(QStringLiteral("No se puede crear una carpeta temporal: %1").arg(m_work->errorString()));
@@ -77,7 +70,14 @@ void CourseExport::start()
         return;
     }
     m_output->close();
-    m_assembly = std::make_unique<PdfAssembly>(m_work->path());
+    try {
+        m_assembly = std::make_unique<PdfAssembly>(m_work->path(), m_output->fileName(), [this](const QString &address) {
+            return m_plan.pageOf(ExportPlan::keyOf(address));
+        });
+    } catch (const Error &e) {
+        fail(e.message());
+        return;
+    }
     const int renderers = int(std::min<size_t>(size_t(m_parallel), m_plan.pages.size()));
     for (int i = 0; i < renderers; ++i) {
         auto *renderer = new PageRenderer(m_makePage, m_limits, this);
@@ -181,33 +181,12 @@ bool CourseExport::addPage(size_t index, const Printed &outcome)
     return true;
 }
 
-// The document is put together in memory: the page engine's processes go
-// first, so that the two never take memory at the same time.
 void CourseExport::releaseRenderers()
 {
-    for (PageRenderer *renderer : m_renderers) {
-        if (const qint64 pid = renderer->rendererPid(); pid > 0 && pid != ::getpid())
-            m_endingRenderers.push_back(pid);
+    for (PageRenderer *renderer : m_renderers)
         delete renderer;
-    }
     m_renderers.clear();
-    writeOnceRenderersEnd(0);
-}
-
-void CourseExport::writeOnceRenderersEnd(int waitedMs)
-{
-    constexpr int PollMs = 50;
-    constexpr int MaxWaitMs = 2000;
-    if (!m_running)
-        return;
-    const bool gone = std::all_of(m_endingRenderers.begin(), m_endingRenderers.end(),
-                                  [](qint64 pid) { return ::kill(pid_t(pid), 0) != 0; });
-    if (gone || waitedMs >= MaxWaitMs) {
-        m_endingRenderers.clear();
-        writeDocument();
-        return;
-    }
-    QTimer::singleShot(PollMs, this, [this, waitedMs] { writeOnceRenderersEnd(waitedMs + PollMs); });
+    writeDocument();
 }
 
 void CourseExport::writeDocument()
@@ -217,12 +196,9 @@ void CourseExport::writeDocument()
     finish.bookmarks.reserve(m_plan.bookmarks.size());
     for (const ExportPlan::Bookmark &mark : m_plan.bookmarks)
         finish.bookmarks.push_back({mark.title, mark.depth, mark.page >= 0 ? m_firstPdfPage[size_t(mark.page)] : -1});
-    finish.linkTarget = [this](const QString &address) {
-        const int page = m_plan.pageOf(ExportPlan::keyOf(address));
-        return page >= 0 ? m_firstPdfPage[size_t(page)] : -1;
-    };
+    finish.pageOfTarget = [this](int page) { return m_firstPdfPage[size_t(page)]; };
     try {
-        m_assembly->write(m_output->fileName(), finish);
+        m_assembly->finish(finish);
     } catch (const Error &e) {
         fail(e.message());
         return;

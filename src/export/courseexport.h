@@ -38,11 +38,6 @@ public:
     CourseExport(ExportPlan plan, QString target, PageRenderer::PageFactory makePage, QObject *parent = nullptr);
     ~CourseExport() override;
 
-    // The most course pages one document takes. Pages are printed a few at a
-    // time, but the document is put together in memory at the end (some
-    // 0.2 MiB a page): a longer course is exported a chapter at a time.
-    static constexpr size_t MaxPages = 2000;
-
     void setLimits(const PageRenderer::Limits &limits) { m_limits = limits; }
     // How many pages are printed at the same time (each in a page of its own).
     void setParallel(int pages) { m_parallel = std::max(1, pages); }
@@ -69,7 +64,6 @@ private:
     void addPrinted();
     bool addPage(size_t page, const Printed &outcome);
     void releaseRenderers();
-    void writeOnceRenderersEnd(int waitedMs);
     void writeDocument();
     void fail(const QString &error);
     void end(ExportResult::Status status, const QString &error = {});
@@ -89,7 +83,6 @@ private:
     std::vector<int> m_firstPdfPage;             // by page of the plan
     size_t m_nextToPrint = 0;
     size_t m_nextToAdd = 0;
-    std::vector<qint64> m_endingRenderers; // processes waited for before the document is written
     std::vector<bool> m_retried; // by page: one whose renderer was ended under it is printed once more
     QString m_firstTitle;
     QStringList m_notes;

@@ -8,23 +8,19 @@
 #include "outline.h"
 #include "pagelist.h"
 #include "pageview.h"
+#include "pdfreadback.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <qpdf/JSON.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFOutlineDocumentHelper.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
-#include <functional>
 #include <memory>
 
 using namespace tavenor;
 using namespace tavenor::exporting;
+using namespace pdfreadback;
 
 namespace {
 
@@ -32,83 +28,6 @@ QByteArray page(const QByteArray &title, const QByteArray &body)
 {
     return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + title + "</title></head><body>" + body
            + "</body></html>";
-}
-
-QString tool(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString textOf(const QString &pdf, int pageNumber = 0)
-{
-    QStringList args;
-    if (pageNumber > 0)
-        args << QStringLiteral("-f") << QString::number(pageNumber) << QStringLiteral("-l") << QString::number(pageNumber);
-    return tool(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
-}
-
-QString infoField(const QString &pdf, const QString &field)
-{
-    for (const QString &line : tool(QStringLiteral("pdfinfo"), {pdf}).split(QLatin1Char('\n'))) {
-        if (line.startsWith(field + QLatin1Char(':')))
-            return line.mid(field.size() + 1).trimmed();
-    }
-    return {};
-}
-
-// The document's outline as "depth title -> page" lines (pages from 0).
-QStringList outlineOf(const QString &pdf)
-{
-    QPDF doc;
-    doc.processFile(QFile::encodeName(pdf).constData());
-    const std::vector<QPDFObjectHandle> pages = doc.getAllPages();
-    QPDFOutlineDocumentHelper outlines(doc);
-    QStringList lines;
-    std::function<void(std::vector<QPDFOutlineObjectHelper>, int)> walk = [&](auto items, int depth) {
-        for (QPDFOutlineObjectHelper &item : items) {
-            const QPDFObjectHandle target = item.getDestPage();
-            int at = -1;
-            for (size_t i = 0; i < pages.size(); ++i)
-                if (pages[i].getObjGen() == target.getObjGen())
-                    at = int(i);
-            lines << QStringLiteral("%1 %2 -> %3").arg(depth).arg(QString::fromStdString(item.getTitle())).arg(at);
-            walk(item.getKids(), depth + 1);
-        }
-    };
-    walk(outlines.getTopLevelOutlines(), 0);
-    return lines;
-}
-
-// The links of page `index`: "page N" for one inside the document, the address
-// for one that leaves it, "none" for one that leads nowhere.
-QStringList linksOf(const QString &pdf, int index)
-{
-    QPDF doc;
-    doc.processFile(QFile::encodeName(pdf).constData());
-    const std::vector<QPDFObjectHandle> pages = doc.getAllPages();
-    QStringList links;
-    QPDFObjectHandle onPage = pages[size_t(index)];
-    QPDFObjectHandle annots = onPage.getKey("/Annots");
-    for (int i = 0; annots.isArray() && i < annots.getArrayNItems(); ++i) {
-        QPDFObjectHandle link = annots.getArrayItem(i);
-        if (!link.getKey("/Subtype").isNameAndEquals("/Link"))
-            continue;
-        QPDFObjectHandle dest = link.getKey("/Dest");
-        if (dest.isArray()) {
-            for (size_t p = 0; p < pages.size(); ++p)
-                if (pages[p].getObjGen() == dest.getArrayItem(0).getObjGen())
-                    links << QStringLiteral("page %1").arg(p);
-        } else if (link.getKey("/A").isDictionary()) {
-            links << QString::fromStdString(link.getKey("/A").getKey("/URI").getStringValue());
-        } else {
-            links << QStringLiteral("none");
-        }
-    }
-    links.sort();
-    return links;
 }
 
 } // namespace
