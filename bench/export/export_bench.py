@@ -107,24 +107,33 @@ def main():
     command.append(course)
 
     start = time.monotonic()
-    process = subprocess.Popen(command, env=env, stderr=subprocess.PIPE, text=True)
+    # The progress goes to a file: a pipe nobody reads until the end would fill and stop the program.
+    log = open(os.path.join(work, "stderr.txt"), "w+", encoding="utf-8")
+    process = subprocess.Popen(command, env=env, stderr=log, text=True)
     peak_rss = peak_pss = peak_anon = 0
     peak_processes = 0
     cpu = 0.0
+    samples = []  # (seconds since start, private memory of the tree in KiB)
     while process.poll() is None:
         pids = tree(process.pid)
         peak_processes = max(peak_processes, len(pids))
         peak_rss = max(peak_rss, sum(kib(f"/proc/{p}/status", "VmRSS") for p in pids))
         peak_pss = max(peak_pss, sum(kib(f"/proc/{p}/smaps_rollup", "Pss") for p in pids))
-        peak_anon = max(peak_anon, sum(kib(f"/proc/{p}/status", "RssAnon") for p in pids))
+        anon = sum(kib(f"/proc/{p}/status", "RssAnon") for p in pids)
+        samples.append((time.monotonic() - start, anon))
+        peak_anon = max(peak_anon, anon)
         cpu = max(cpu, sum(cpu_seconds(p) for p in pids))
         time.sleep(0.1)
     elapsed = time.monotonic() - start
-    stderr = process.stderr.read()
+    log.seek(0)
+    stderr = log.read()
+    log.close()
     pdf_pages = "?"
     if process.returncode == 0:
         info = subprocess.run(["pdfinfo", target], capture_output=True, text=True).stdout
         pdf_pages = next((l.split()[-1] for l in info.splitlines() if l.startswith("Pages:")), "?")
+        checked = subprocess.run(["qpdf", "--check", target], capture_output=True, text=True)
+        check = "ok" if checked.returncode == 0 else f"exit {checked.returncode}: {checked.stdout[-300:]}"
     size = os.path.getsize(target) / 2**20 if os.path.exists(target) else 0
     print(f"course pages     {args.pages}")
     print(f"exit code        {process.returncode}")
@@ -133,7 +142,12 @@ def main():
     print(f"peak tree RSS    {peak_rss / 1024:.0f} MiB over up to {peak_processes} processes")
     print(f"peak tree PSS    {peak_pss / 1024:.0f} MiB (shared pages split among their users)")
     print(f"peak tree anon   {peak_anon / 1024:.0f} MiB (private memory only)")
+    # Memory that grows with the course shows as a second half above the first.
+    halves = [max((a for t, a in samples if (t < elapsed / 2) == first), default=0) for first in (True, False)]
+    print(f"peak anon halves {halves[0] / 1024:.0f} MiB in the first half, {halves[1] / 1024:.0f} MiB in the second")
     print(f"PDF              {pdf_pages} pages, {size:.1f} MiB")
+    if process.returncode == 0:
+        print(f"qpdf --check     {check}")
     if process.returncode != 0:
         print(stderr[-2000:], file=sys.stderr)
     if args.keep:

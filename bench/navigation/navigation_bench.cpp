@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +90,27 @@ void BM_ForwardStep(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ForwardStep)->Arg(10)->Arg(50'000)->Arg(90'000)->Unit(benchmark::kMicrosecond);
+
+// A reader's click on a row of the tree (rows 4, 6, 8 and 10 in turn), with
+// everything it sets off in the window: the cost per click of an outline of
+// `range(0)` entries, the page engine left out.
+void BM_TreeClick(benchmark::State &state)
+{
+    Window w(int(state.range(0)));
+    QTreeView *tree = w.form->TreeView1();
+    w.form->TreeView1Enter();
+    QApplication::processEvents();
+    const int rowHeight = tree->sizeHintForRow(0);
+    int row = 0;
+    for (auto _ : state) {
+        row = row >= 10 ? 4 : row + 2;
+        const QPoint at(20, rowHeight * row + rowHeight / 2);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+        tree->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_TreeClick)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // A course whose second outline line is 10 MB long: the reload, and a full
 // repaint of the tree showing that entry (the tree draws its first 1,000
