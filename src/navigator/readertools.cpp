@@ -33,6 +33,28 @@ QString pageKey(const QString &path)
     return ok ? key.toCaseFolded() : QString();
 }
 
+// Whether the page name `path` cannot lead to a file named `file` (case
+// folded), told from its last name alone. Only a plain ASCII last name is
+// judged: escapes, "." and ".." or other letters need the name resolved.
+bool plainlyNotFile(QStringView path, QStringView file)
+{
+    const auto separator = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+    qsizetype end = path.size();
+    while (end > 0 && separator(path[end - 1]))
+        --end;
+    qsizetype start = end;
+    while (start > 0 && !separator(path[start - 1]))
+        --start;
+    const QStringView last = path.mid(start, end - start);
+    if (last.isEmpty() || last == u"." || last == u".." || path.contains(QLatin1Char('%')))
+        return false;
+    for (QChar c : last) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return last.compare(file, Qt::CaseInsensitive) != 0;
+}
+
 } // namespace
 
 void TForm1::buildReaderTools()
@@ -101,12 +123,17 @@ int TForm1::entryOfPage(const QString &address, int preferred) const
     const int count = std::min<qsizetype>(m_outline.count(), PageList.size());
     if (m_unlisted.page == wanted && m_unlisted.names == PageList.fingerprint() && m_unlisted.entries == count)
         return -1;
-    // A page name's page and its "#part".
+    // A page name's page and its "#part". Resolving a name costs a microsecond,
+    // a second over a million names: one whose file name plainly differs from the
+    // wanted one is passed over unresolved.
+    const QStringView wantedFile = QStringView(wanted).mid(wanted.lastIndexOf(QLatin1Char('/')) + 1);
     const auto split = [&](const QByteArray &name) {
         const QString decoded = course::decodeAs(PageList.encoding(), name);
         const qsizetype at = decoded.indexOf(QLatin1Char('#'));
         const QString part = at < 0 ? QString() : QUrl::fromPercentEncoding(decoded.mid(at + 1).toUtf8());
-        return std::pair(pageKey(QStringLiteral("/doc/") + decoded.left(at)) == wanted, part);
+        const QStringView path = QStringView(decoded).left(at < 0 ? decoded.size() : at);
+        const bool page = !plainlyNotFile(path, wantedFile) && pageKey(QStringLiteral("/doc/") + path.toString()) == wanted;
+        return std::pair(page, part);
     };
     // The first entry `fits`, from the preferred one on, then from the first up to it.
     const auto find = [&](const std::function<bool(bool, const QString &)> &fits) {
