@@ -14,6 +14,7 @@
 #include "mainwindow.h"
 #include "pageview.h"
 #include "presentationwindow.h"
+#include "sessionbus.h"
 
 #include <QApplication>
 #include <QDir>
@@ -120,6 +121,7 @@ int main(int argc, char *argv[])
     }
     tavenor::preparePageEngine();
     QApplication app(argc, argv);
+    tavenor::keepSessionBusFromStarting();
     tavenor::installFontSubstitutes();
     QApplication::setApplicationVersion(QStringLiteral(TAVENOR_VERSION));
 
