@@ -1,5 +1,6 @@
 #include "pagerenderer.h"
 
+#include <QColor>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -60,6 +61,8 @@ void PageRenderer::newPage()
     m_page = m_makePage(this);
     if (!m_page)
         return;
+    // The grey behind a page without a colour of its own belongs to the screen: paper stays white.
+    m_page->setBackgroundColor(Qt::white);
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         if (m_step == Step::Loading)
             m_started = true;

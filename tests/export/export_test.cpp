@@ -71,7 +71,7 @@ private slots:
         course.write(QStringLiteral("doc/a.htm"), page("Curso de prueba", "<h1>PAGINA-ALFA</h1>"));
         course.write(QStringLiteral("doc/l1.htm"), page("Uno", "<h1>PAGINA-UNO</h1><h2 id='resumen'>Resumen</h2>"));
         course.write(QStringLiteral("doc/l2.htm"),
-                     page("Dos", "<h1>PAGINA-DOS</h1><p><a href='l1.htm#resumen'>ver el resumen</a></p>"
+                     page("Dos", "<style>html { background: #ffe0e0 }</style><h1>PAGINA-DOS</h1><p><a href='l1.htm#resumen'>ver el resumen</a></p>"
                                  "<p><a href='b.htm'>ver el tema B</a></p><p><a href='https://example.org/'>la red</a></p>"));
         course.write(QStringLiteral("doc/long.htm"), page("Larga", longBody.toUtf8() + "<p>FIN-LARGA</p>"));
         // It tries to show files from outside the course: printed, they must not be there.
@@ -128,6 +128,13 @@ private slots:
                                               QStringLiteral("1 Larga -> 3")}));
         QCOMPARE(linksOf(pdf, 2), (QStringList{QStringLiteral("https://example.org/"), QStringLiteral("none"),
                                                QStringLiteral("page 1")}));
+        // Paper stays white behind a page without a colour of its own (the screen shows grey
+        // there); a page's own colour is printed.
+        for (const auto &[number, colour] : {std::pair(1, QColor(Qt::white)), std::pair(3, QColor(0xff, 0xe0, 0xe0))}) {
+            const QImage drawn = pageImage(pdf, number);
+            QVERIFY(!drawn.isNull());
+            QCOMPARE(drawn.pixelColor(drawn.width() / 2, drawn.height() * 3 / 5), colour);
+        }
     }
 
     // The whole course: links reach across chapters, the title is the first

@@ -4,6 +4,7 @@
 // Needs C++17 where it includes qpdf (see src/export).
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStringList>
 
@@ -99,6 +100,16 @@ inline QStringList linksOf(const QString &pdf, int index)
     }
     links.sort();
     return links;
+}
+
+// Page `pageNumber` (from 1) drawn by poppler at `dpi`.
+inline QImage pageImage(const QString &pdf, int pageNumber, int dpi = 20)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(pageNumber),
+                                          QStringLiteral("-l"), QString::number(pageNumber), QStringLiteral("-singlefile"), pdf});
+    p.waitForFinished(30000);
+    return QImage::fromData(p.readAllStandardOutput(), "PPM");
 }
 
 } // namespace pdfreadback
