@@ -50,11 +50,6 @@ PageRenderer::~PageRenderer()
     delete m_page.data();
 }
 
-qint64 PageRenderer::rendererPid() const
-{
-    return m_page ? m_page->renderProcessPid() : 0;
-}
-
 void PageRenderer::newPage()
 {
     delete m_page.data();

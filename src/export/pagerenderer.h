@@ -39,8 +39,6 @@ public:
     // The last page failed because its renderer was ended from outside (it
     // may be shared with another page that hung): worth another try.
     bool lostRenderer() const { return m_lost; }
-    // The process that draws its pages; 0 when none runs.
-    qint64 rendererPid() const;
 
 signals:
     void finished(bool ok, const QString &problem);
