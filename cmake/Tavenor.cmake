@@ -83,3 +83,11 @@ function(tavenor_add_fuzzer name)
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
 endfunction()
+
+# A test that exports in its own process loads the PDF module from beside
+# itself, as the program does (see src/export/pdfdocument.h).
+function(tavenor_pdf_module_beside name)
+  add_dependencies(${name} tavenor-pdf)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tavenor-pdf> $<TARGET_FILE_DIR:${name}>)
+endfunction()

@@ -6,6 +6,11 @@ set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(app_id io.github.tavenor.Tavenor)
 
 # The executables. The course checker is installed once its target exists.
+# The PDF export's module, loaded by the program from here (src/export/pdfdocument.h).
+if(TARGET tavenor-pdf)
+  install(TARGETS tavenor-pdf LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tavenor)
+endif()
+
 foreach(program tavenor tavenor-check)
   if(NOT TARGET ${program})
     continue()
@@ -80,8 +85,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # program needs at run time without linking them (Qt WebEngine's helper
 # process comes with the libraries' own dependencies): GStreamer's plugins for the video (libav for every AVI codec but
 # MJPEG and raw), the fonts the course's Windows faces map to, and the CUPS
-# client side for printing.
+# client side for printing (libcups2 is opened on the first print, not linked).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav, fonts-liberation2, cups-client")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav, fonts-liberation2, cups-client, libcups2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups")
 include(CPack)

@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFile>
+#include <QLibrary>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -16,19 +17,68 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace tavenor {
 
 namespace {
 
+// The CUPS library is opened on the first print, not at start: with what it
+// brings along (TLS, Kerberos, Avahi) it would cost every start a few
+// milliseconds, and most starts print nothing.
+struct CupsLibrary {
+    decltype(&::cupsGetNamedDest) getNamedDest = nullptr;
+    decltype(&::cupsFreeDests) freeDests = nullptr;
+    decltype(&::cupsLastErrorString) lastErrorString = nullptr;
+    decltype(&::cupsCreateJob) createJob = nullptr;
+    decltype(&::cupsStartDocument) startDocument = nullptr;
+    decltype(&::cupsWriteRequestData) writeRequestData = nullptr;
+    decltype(&::cupsFinishDocument) finishDocument = nullptr;
+    decltype(&::cupsCancelJob2) cancelJob = nullptr;
+    QString failure; // why it could not be opened; empty: opened
+
+    CupsLibrary()
+    {
+        QLibrary library(QStringLiteral("cups"), 2);
+        library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        if (!library.load()) {
+            failure = library.errorString();
+            return;
+        }
+        const auto resolve = [&library, this](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            if (!function && failure.isEmpty())
+                failure = QStringLiteral("%1: %2").arg(library.fileName(), QString::fromLatin1(name));
+        };
+        resolve(getNamedDest, "cupsGetNamedDest");
+        resolve(freeDests, "cupsFreeDests");
+        resolve(lastErrorString, "cupsLastErrorString");
+        resolve(createJob, "cupsCreateJob");
+        resolve(startDocument, "cupsStartDocument");
+        resolve(writeRequestData, "cupsWriteRequestData");
+        resolve(finishDocument, "cupsFinishDocument");
+        resolve(cancelJob, "cupsCancelJob2");
+    }
+};
+
+// Stays loaded for the rest of the run (QLibrary does not unload on destruction).
+const CupsLibrary &cups()
+{
+    static const CupsLibrary library;
+    if (!library.failure.isEmpty())
+        throw Error(QStringLiteral("No se puede imprimir: falta la biblioteca de impresión CUPS (%1)")
+                        .arg(library.failure));
+    return library;
+}
+
 struct DestDeleter {
-    void operator()(cups_dest_t *d) const { cupsFreeDests(1, d); }
+    void operator()(cups_dest_t *d) const { cups().freeDests(1, d); }
 };
 using DestPtr = std::unique_ptr<cups_dest_t, DestDeleter>;
 
 DestPtr defaultDestination()
 {
-    DestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+    DestPtr dest(cups().getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
     if (!dest)
         throw Error(QStringLiteral("There is no default printer currently selected"));
     return dest;
@@ -36,7 +86,7 @@ DestPtr defaultDestination()
 
 QString cupsError()
 {
-    return QString::fromUtf8(cupsLastErrorString());
+    return QString::fromUtf8(cups().lastErrorString());
 }
 
 } // namespace
@@ -54,22 +104,23 @@ void submit(const QString &title, const std::function<bool(const std::function<b
     DestPtr dest = defaultDestination();
     const QByteArray jobTitle = title.left(PrintJob::MaxTitleLength).toUtf8();
 
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, jobTitle.constData(),
+    const CupsLibrary &lib = cups();
+    const int job = lib.createJob(CUPS_HTTP_DEFAULT, dest->name, jobTitle.constData(),
                                   dest->num_options, dest->options);
     if (job == 0)
         throw Error(cupsError());
 
-    const auto write = [](const char *data, size_t size) {
-        return cupsWriteRequestData(CUPS_HTTP_DEFAULT, data, size) == HTTP_STATUS_CONTINUE;
+    const auto write = [&lib](const char *data, size_t size) {
+        return lib.writeRequestData(CUPS_HTTP_DEFAULT, data, size) == HTTP_STATUS_CONTINUE;
     };
     const bool ok =
-        cupsStartDocument(CUPS_HTTP_DEFAULT, dest->name, job, jobTitle.constData(),
+        lib.startDocument(CUPS_HTTP_DEFAULT, dest->name, job, jobTitle.constData(),
                           CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE
         && send(write)
-        && cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name) == IPP_STATUS_OK;
+        && lib.finishDocument(CUPS_HTTP_DEFAULT, dest->name) == IPP_STATUS_OK;
     if (!ok) {
         const QString message = cupsError();
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, job, 0);
+        lib.cancelJob(CUPS_HTTP_DEFAULT, dest->name, job, 0);
         throw Error(message);
     }
 }

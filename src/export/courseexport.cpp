@@ -2,7 +2,7 @@
 
 #include "courseurls.h"
 #include "error.h"
-#include "pdfassembly.h"
+#include "pdfdocument.h"
 #include "skippednote.h"
 
 #include <QDir>
@@ -70,7 +70,7 @@ void CourseExport::start()
     }
     m_output->close();
     try {
-        m_assembly = std::make_unique<PdfAssembly>(m_work->path(), m_output->fileName(), [this](const QString &address) {
+        m_assembly = openPdfDocument(m_work->path(), m_output->fileName(), [this](const QString &address) {
             return m_plan.pageOf(ExportPlan::keyOf(address));
         });
     } catch (const Error &e) {

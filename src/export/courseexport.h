@@ -17,7 +17,7 @@ class QTemporaryFile;
 
 namespace tavenor::exporting {
 
-class PdfAssembly;
+class PdfDocument;
 
 struct ExportResult {
     enum class Status { Done, Cancelled, Failed };
@@ -75,7 +75,7 @@ private:
     PageRenderer::Limits m_limits;
     std::unique_ptr<QTemporaryDir> m_work;
     std::unique_ptr<QTemporaryFile> m_output;
-    std::unique_ptr<PdfAssembly> m_assembly;
+    std::unique_ptr<PdfDocument> m_assembly;
     int m_parallel = 2;
     std::vector<PageRenderer *> m_renderers;
     std::map<PageRenderer *, size_t> m_printing; // renderer -> page it prints

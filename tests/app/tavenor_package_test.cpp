@@ -5,6 +5,7 @@
 #include "xwindows.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -135,11 +136,12 @@ private slots:
     {
         QTest::addColumn<QString>("package");
         // from the binaries (dpkg-shlibdeps)
-        for (const char *p : {"libc6", "libqt6core6", "libqt6webenginewidgets6", "libqt6multimedia6", "libcups2", "libjpeg62-turbo"})
+        for (const char *p : {"libc6", "libqt6core6", "libqt6webenginewidgets6", "libqt6multimedia6", "libjpeg62-turbo",
+                              "libqpdf29" /* the export's module */})
             QTest::newRow(p) << QString::fromLatin1(p);
         // needed at run time without being linked
         for (const char *p : {"libqt6webenginecore6-bin" /* through shlibdeps */, "gstreamer1.0-plugins-good", "gstreamer1.0-libav",
-                              "fonts-liberation2", "cups-client"})
+                              "fonts-liberation2", "cups-client", "libcups2" /* opened on the first print */})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 
@@ -201,6 +203,34 @@ private slots:
         QVERIFY(windows(p->processId(), QStringLiteral("Tavenor")).isEmpty()); // no error report
         QCOMPARE(currentFolder(p->processId()), QFileInfo(course).canonicalFilePath());
         closeMainWindow(p);
+    }
+
+    // The export's module is found where the package puts it, relative to the
+    // installed program, and the installed course exports.
+    void installedProgramExportsThroughItsModule()
+    {
+        QStringList modules;
+        QDirIterator it(installed(QStringLiteral("usr/lib")), {QStringLiteral("tavenor-pdf.so")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            modules << it.next();
+        QCOMPARE(modules.size(), 1);
+        QVERIFY2(modules.first().endsWith(QLatin1String("/tavenor/tavenor-pdf.so")), qPrintable(modules.first()));
+
+        const QString pdf = scratch.filePath(QStringLiteral("curso.pdf"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), scratch.filePath(QStringLiteral("export-home")));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(installed(QStringLiteral("usr/bin/tavenor")),
+                {QStringLiteral("--export-pdf"), pdf, installed(QStringLiteral("usr/share/tavenor/course"))});
+        QVERIFY(p.waitForFinished(180000));
+        const QString out = QString::fromLocal8Bit(p.readAll());
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(out));
+        QFile written(pdf);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.read(5), QByteArray("%PDF-"));
     }
 
     void desktopEntryRunsAWritableCopyOfTheDemoCourse()
