@@ -176,6 +176,28 @@ private slots:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), exitCode == 0 ? 1 : 0);
     }
 
+    // The PDF assembly is a module the program loads from beside itself (or
+    // the package's library folder): without it an export fails in words
+    // and leaves nothing behind.
+    void exportWithoutItsModuleFails()
+    {
+        QTemporaryDir alone;
+        const QString copy = alone.filePath(QStringLiteral("tavenor"));
+        QVERIFY(QFile::copy(exe, copy));
+        QTemporaryDir out;
+        Program p;
+        QProcessEnvironment e = environment();
+        e.remove(QStringLiteral("DISPLAY"));
+        p.setProcessEnvironment(e);
+        p.setWorkingDirectory(out.path());
+        p.start(copy, {QStringLiteral("--export-pdf"), QStringLiteral("documento.pdf"), scratch.filePath(QStringLiteral("mi curso"))});
+        QVERIFY(p.waitForFinished(180000));
+        QCOMPARE(p.exitCode(), 1);
+        const QString said = QString::fromUtf8(p.errors());
+        QVERIFY2(said.contains(QStringLiteral("Falta el módulo de exportación a PDF")), qPrintable(said));
+        QVERIFY(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
     void missingFolderReportsAndExitsOne()
     {
         Program *p = start({scratch.filePath(QStringLiteral("no existe"))}, emptyFolder());
