@@ -7,7 +7,8 @@
 # tree last used any), the focus-entry reload, the PSS of the whole process
 # tree and the main process's private memory (anon: unlike PSS, it does not
 # move with what else on the machine maps the same libraries). Prints one
-# table. Figures only: nothing here fails on a time.
+# table, then the start of the page engine alone (engine_floor; FLOOR=0: not
+# measured). Figures only: nothing here fails on a time.
 #
 #   bench/x11/measure_viewer.sh [BUILD_DIR] [SIZES...]
 set -euo pipefail
@@ -70,3 +71,24 @@ print(f"{sys.argv[2]:<8} {start:8.3f} {ms('page_s', tree_clicks):9.1f} {ms('cpu_
       f"{ms('cpu_settle_s', fwd):9.0f} {ms('page_s', (1,)):9.1f} {pss:8.1f} {anon:8.1f}")
 PY
 done
+
+# The page engine alone (engine_floor) on the first course's start page, in
+# the same conditions: the start no program built on this engine beats here.
+if [ "${FLOOR:-1}" != 0 ]; then
+  course="$work/course-${sizes[0]}"
+  out="$work/floor.jsonl"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    python3 "$measure" --name '^ORVANEL$' --min-width 500 --runs "$runs" --skip-first --home "$work/home-floor" \
+      --cwd "$course" --out "$out" --logdir "$work/logs" -- "$build/bench/x11/engine_floor" "$course/doc/present.htm" \
+      >"$work/measure-floor.log" 2>&1 || { echo "measure failed:"; tail -5 "$work/measure-floor.log"; }
+  python3 - "$out" <<'PY'
+import json, statistics, sys
+rows = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
+rows = [r for r in rows if r.get("run") != 1] or rows
+def med(k):
+    xs = [r[k] for r in rows if r.get(k) is not None]
+    return statistics.median(xs) if xs else float("nan")
+print(f"engine alone (engine_floor, start page only): start_s {med('ready_s'):.3f}, "
+      f"page painted {med('last_paint_s'):.3f} s, tree CPU {med('cpu_s'):.2f} s")
+PY
+fi
