@@ -5,12 +5,12 @@
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(app_id io.github.tavenor.Tavenor)
 
-# The executables. The course checker is installed once its target exists.
 # The PDF export's module, loaded by the program from here (src/export/pdfdocument.h).
 if(TARGET tavenor-pdf)
   install(TARGETS tavenor-pdf LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tavenor)
 endif()
 
+# The executables. The course checker is installed once its target exists.
 foreach(program tavenor tavenor-check)
   if(NOT TARGET ${program})
     continue()

@@ -24,7 +24,7 @@ namespace tavenor {
 namespace {
 
 // The CUPS library is opened on the first print, not at start: with what it
-// brings along (TLS, Kerberos, Avahi) it would cost every start a few
+// brings along (GnuTLS, Avahi) it would cost every start a few
 // milliseconds, and most starts print nothing.
 struct CupsLibrary {
     decltype(&::cupsGetNamedDest) getNamedDest = nullptr;
